@@ -1,0 +1,44 @@
+// The console's one seam to the machine: where the screen goes, where keys and time
+// come from. Backends: terminal_backend (ncursesw) and headless_backend (tests, replays).
+#pragma once
+
+#include <limits>
+#include <optional>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace tarnwick::console {
+
+inline constexpr double Forever = std::numeric_limits<double>::infinity();
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows `screen`. Draws only what changed since the last call; never blocks for long.
+  virtual void present(const Screen& screen) = 0;
+
+  // The next key typed and not yet read, in the console's key form, or nothing. Never
+  // blocks.
+  virtual std::optional<Key> readKey() = 0;
+
+  // The game clock in seconds: monotonic, starting near 0; frozen while the game cannot
+  // be seen (suspended, terminal too small). Real time on a terminal, virtual time in a
+  // headless run, where it moves only inside sleepUntil and waitForKey.
+  virtual double now() = 0;
+
+  // Local time of day in seconds since midnight, to 1/100 s: the seed of the random
+  // generator.
+  virtual double secondsSinceMidnight() = 0;
+
+  // Blocks until the game clock reaches `deadline`. Keys typed meanwhile stay waiting
+  // for readKey. Returns at once for a deadline already past.
+  virtual void sleepUntil(double deadline) = 0;
+
+  // Blocks until a key is waiting or the game clock reaches `deadline` (Forever: until
+  // a key). Returns true when a key is waiting. Never spins.
+  virtual bool waitForKey(double deadline) = 0;
+};
+
+}  // namespace tarnwick::console

@@ -1,0 +1,33 @@
+// Keys as the game sees them: the string one keyboard poll returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::console {
+
+// Empty when no key was waiting; one character (a code page 437 code) for an ordinary
+// key; character 0 and the scan code for an extended key such as an arrow.
+using Key = std::string;
+
+inline constexpr char EscapeChar = 27;
+inline constexpr char EnterChar = 13;
+inline constexpr char BackspaceChar = 8;
+
+// Scan codes of the extended keys the game and its terminal use.
+namespace scan {
+inline constexpr std::uint8_t Home = 71, Up = 72, PageUp = 73, Left = 75, Centre = 76,
+                              Right = 77, End = 79, Down = 80, PageDown = 81;
+}
+
+// The two-character key of an extended key with scan code `code`.
+Key extendedKey(std::uint8_t code);
+// The one-character key of code `code`.
+Key plainKey(std::uint8_t code);
+
+// Only the letters a..z (A..Z) change; every other character stays.
+std::string upperCase(std::string_view text);
+std::string lowerCase(std::string_view text);
+
+}  // namespace tarnwick::console

@@ -1,0 +1,2 @@
+// Tarnwick's entry point (being built).
+int main() { return 0; }
