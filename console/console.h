@@ -38,6 +38,9 @@ class Console : private GameClock {
   void printNumber(float value, bool lineEnd = false);
   // A number through a "#" format (formatUsing); the cursor stays right behind it.
   void printFormatted(std::string_view format, float value);
+  // Each character as its glyph, control codes included (a name typed by the player),
+  // with the long-text rule of printText.
+  void printGlyphs(std::string_view text);
   // The code shown at (row, column).
   std::int16_t readCell(int row, int column) const;
 
@@ -50,8 +53,9 @@ class Console : private GameClock {
   Key waitForKey();
   // Blocks until a key is waiting, without reading it.
   void waitForInput();
-  // Prints `prompt` and "? ", echoes what is typed (Backspace erases, at most 255
-  // characters), and returns the line when Enter is pressed; no line end is printed.
+  // Prints `prompt` and "? ", echoes what is typed as glyphs (Backspace erases, at most
+  // 255 characters; Escape, line ends and extended keys are ignored), and returns the
+  // line when Enter is pressed; no line end is printed.
   std::string inputLine(std::string_view prompt);
 
   // --- Clocks and the random generator.

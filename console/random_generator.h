@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 namespace tarnwick::console {
 
@@ -19,8 +21,14 @@ class RandomGenerator {
   std::uint32_t state() const { return state_; }
   void setState(std::uint32_t state) { state_ = state & 0xFFFFFFu; }
 
+  // A test's scripted draws: uniform() returns these first, in order, and leaves the
+  // state alone meanwhile; then the generator resumes.
+  void scriptValues(const std::vector<float>& values) { scripted_.assign(values.begin(), values.end()); }
+  std::size_t scriptedLeft() const { return scripted_.size(); }
+
  private:
   std::uint32_t state_ = StartState;
+  std::deque<float> scripted_;
 };
 
 }  // namespace tarnwick::console

@@ -40,6 +40,8 @@ class Screen {
   // 11 sends the cursor home to (1, 1); 12 clears the screen; 28, 29, 30 and 31 move the
   // cursor right, left, up and down by one where the screen allows.
   void putCode(std::uint8_t code);
+  // A glyph, whatever its code, by the same rule as putCode's glyphs.
+  void putGlyph(std::uint8_t code);
   // Column 1 of the next row; on rows 24 and 25 rows 1..24 move up one instead (row 24
   // blank in the current colours, row 25 kept) and the cursor goes to (24, 1).
   void lineEnd();

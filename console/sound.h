@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/audio_out.h"
 
@@ -26,20 +27,43 @@ struct MusicState {
   int length = 4;
   int octave = 4;
   bool foreground = true;
+  // Eighths of a note that sound ("MN" 7, "ML" 8, "MS" 6); the rest of the note is silent.
+  int soundingEighths = 7;
   bool operator==(const MusicState&) const = default;
 };
+
+// A music string read into queue entries: what it queues and the state it leaves.
+struct ParsedMusic {
+  std::vector<ToneEntry> entries;  // start 0: the schedule is made when they are queued
+  MusicState state;
+};
+
+// Reads `music` from `state`: "MB" "MF" "MN" "ML" "MS", "T" 32..255, "L" 1..64, "O" 0..6,
+// "<" ">", notes "A".."G" (then "#" or "+" sharp, "-" flat, a length 1..64, dots),
+// "N" 0..84 ("N0" a rest of the current length), "P" 1..64, dots after "N" and "P";
+// spaces are skipped. A number follows its command directly. Anything else, or a number
+// out of range, is the "Illegal function call" error stop naming the 1-based position.
+ParsedMusic parseMusic(std::string_view music, const MusicState& state);
+
+// The frequency in Hz of `semitone` 0..11 (from C) in `octave` 0..6: the octave-6 table
+// divided by 2 to the power 6 - octave, halves rounded up.
+int noteFrequency(int octave, int semitone);
 
 class SoundService {
  public:
   static constexpr int QueueCapacity = 38;
   static constexpr double TicksPerSecond = 18.2;
+  static constexpr int LowestToneFrequency = 37;
+  static constexpr int HighestToneFrequency = 32767;
+  static constexpr double MostTicks = 65535;
 
   SoundService(GameClock& clock, AudioOut& out);
 
   // Reads `music` left to right and queues its notes and rests; a caller adding to a
   // full queue waits until its earliest entry ends. In foreground mode returns when the
   // last note has ended, in background mode once the last is queued. An unknown command
-  // or a number out of range is the "Illegal function call" error stop.
+  // or a number out of range is the "Illegal function call" error stop, raised before
+  // anything of the string is queued or the state changes.
   void playMusic(std::string_view music);
 
   // Entries queued whose start lies ahead of the clock.
@@ -50,7 +74,8 @@ class SoundService {
 
   // A tone of `frequency` Hz (37..32767; 0 is silence) for `ticks` clock ticks. In
   // foreground mode it first waits until the queue is empty. Other frequencies, or ticks
-  // outside 0..65535, are the "Illegal function call" error stop.
+  // outside 0..65535, are the "Illegal function call" error stop. Returns once the tone
+  // is queued; a tone of 0 ticks queues nothing.
   void playTone(int frequency, double ticks);
 
   const MusicState& state() const { return state_; }
@@ -59,6 +84,8 @@ class SoundService {
   void dropEnded(double now);
   void enqueue(int frequency, double duration);
   void waitForRoom();
+  // Blocks until every queued entry has ended.
+  void waitForEmpty();
 
   GameClock& clock_;
   AudioOut& out_;

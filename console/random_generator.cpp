@@ -1,0 +1,32 @@
+// The 24-bit generator and its reseed from the timer.
+#include "console/random_generator.h"
+
+#include <bit>
+
+namespace tarnwick::console {
+
+namespace {
+constexpr std::uint32_t Multiplier = 214013;
+constexpr std::uint32_t Increment = 2531011;
+constexpr std::uint32_t StateMask = 0xFFFFFF;
+constexpr float StateRange = 16777216.0f;  // 2^24
+}  // namespace
+
+float RandomGenerator::uniform() {
+  if (!scripted_.empty()) {
+    const float value = scripted_.front();
+    scripted_.pop_front();
+    return value;
+  }
+  state_ = (state_ * Multiplier + Increment) & StateMask;
+  return static_cast<float>(state_) / StateRange;  // exact: both fit in 24 bits
+}
+
+void RandomGenerator::reseed(double t) {
+  const auto bits = std::bit_cast<std::uint64_t>(t);
+  const auto high = static_cast<std::uint32_t>((bits >> 48) & 0xFFFF);
+  const auto next = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
+  state_ = ((high ^ next) << 8) | (state_ & 0xFF);
+}
+
+}  // namespace tarnwick::console

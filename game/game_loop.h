@@ -1,0 +1,32 @@
+// The main routine: program start, games of pits of turns, and the ends of pits.
+#pragma once
+
+#include "console/console.h"
+#include "game/game_state.h"
+#include "halloffame/score_file.h"
+
+namespace tarnwick::game {
+
+// The depth at which a pit is completed.
+inline constexpr std::int16_t PitDepth = 500;
+
+// Runs the program: clears the screen, seeds the generator from the timer, shows the
+// title menu once, then plays games until the player leaves. Returns only by
+// console::ProgramEnd (the player left) or an exception of the console (an error stop, a
+// signal, the end of a headless key script).
+void runMainRoutine(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile);
+
+// The fields a new game starts from, after clearing the screen and "MBT120N0".
+void startNewGame(GameState& state, console::Console& console);
+
+// Depth 1, the ship at (10, 40) and the pit's parameters; the screen is not cleared.
+void startPit(GameState& state, console::Console& console);
+
+// One turn of the turn cycle, from the status line to the pace delay. On Escape it
+// returns at once after handleKey, with endReason PlayerQuit.
+void playTurn(GameState& state, console::Console& console);
+
+// Draws `glyph` in `colour` at the cursor, then sets `colourAfter`; backgrounds black.
+void printGlyph(int glyph, int colour, int colourAfter, console::Console& console);
+
+}  // namespace tarnwick::game

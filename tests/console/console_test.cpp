@@ -1,0 +1,152 @@
+// The Console on the headless backend: checked positions, keys, the input line, the
+// clocks, pacing and the error report.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "console/headless_backend.h"
+#include "support/headless_console.h"
+
+namespace tarnwick::console {
+namespace {
+
+using testing::HeadlessConsole;
+
+TEST(ConsoleChecks, PositionsOffTheScreenAreIllegalFunctionCalls) {
+  HeadlessConsole h;
+  const std::pair<int, int> bad[] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, -1}};
+  for (auto [row, column] : bad) {
+    try {
+      h.console.moveCursor(row, column);
+      ADD_FAILURE() << "moveCursor(" << row << ", " << column << ") passed";
+    } catch (const ErrorStop& stop) {
+      EXPECT_EQ(stop.message(), "Illegal function call");
+      EXPECT_NE(stop.place().find("moveCursor"), std::string::npos);
+    }
+    EXPECT_THROW(h.console.readCell(row, column), ErrorStop) << row << ", " << column;
+  }
+  EXPECT_NO_THROW(h.console.moveCursor(25, 80));
+  EXPECT_THROW(h.console.setColor(32, 0), ErrorStop);
+  EXPECT_THROW(h.console.setColor(7, 8), ErrorStop);
+  EXPECT_NO_THROW(h.console.setColor(31, 7));
+}
+
+TEST(ConsolePrint, TextNumbersAndReadBack) {
+  HeadlessConsole h;
+  h.console.moveCursor(25, 20);
+  h.console.printText("level");
+  h.console.printNumber(499);
+  EXPECT_EQ(h.text(25, 20, 10), "level 499 ");
+  h.console.moveCursor(25, 40);
+  h.console.printText("SCORE");
+  h.console.printFormatted("#######", -95);
+  EXPECT_EQ(h.text(25, 40, 12), "SCORE    -95");
+  EXPECT_EQ(h.console.readCell(25, 40), 'S');
+  EXPECT_EQ(h.console.screen().cursorColumn(), 52);
+}
+
+TEST(ConsoleKeys, PollDiscardAndWait) {
+  HeadlessConsole h;
+  EXPECT_EQ(h.console.pollKey(), "");
+  h.backend.pushKeys({"a", extendedKey(scan::Down)});
+  h.backend.pushKeyAt(5.0, "late");
+  EXPECT_EQ(h.console.pollKey(), "a");
+  h.console.discardKeys();  // drops the arrow, not the key typed later
+  EXPECT_EQ(h.console.pollKey(), "");
+  EXPECT_EQ(h.console.waitForKey(), "late");
+  EXPECT_DOUBLE_EQ(h.backend.now(), 5.0);
+  EXPECT_THROW(h.console.waitForKey(), ScriptExhausted);
+}
+
+TEST(ConsoleKeys, ExtendedKeysAreCharacterZeroAndTheScanCode) {
+  const Key down = extendedKey(scan::Down);
+  ASSERT_EQ(down.size(), 2u);
+  EXPECT_EQ(down[0], '\0');
+  EXPECT_EQ(down[1], 80);
+  EXPECT_EQ(upperCase("yes, No 1"), "YES, NO 1");
+  EXPECT_EQ(lowerCase("S\x80Q"), "s\x80q");
+}
+
+TEST(ConsoleInputLine, EditingEchoAndLimit) {
+  HeadlessConsole h;
+  h.console.moveCursor(2, 1);
+  h.backend.pushKeys({"J", "o", "x", plainKey(BackspaceChar), extendedKey(scan::Left), plainKey(EscapeChar),
+                      "e", plainKey(EnterChar)});
+  EXPECT_EQ(h.console.inputLine("What is your name"), "Joe");
+  EXPECT_EQ(h.text(2, 1, 23), "What is your name? Joe ");
+  EXPECT_EQ(h.console.screen().cursorRow(), 2) << "no line end is printed";
+
+  h.backend.pushKeys({plainKey(BackspaceChar), "a"});
+  for (int i = 0; i < 300; ++i) h.backend.pushKey("z");
+  h.backend.pushKey(plainKey(EnterChar));
+  h.console.clearScreen();
+  const std::string line = h.console.inputLine("Name");
+  EXPECT_EQ(line.size(), Console::InputLineLimit);
+  EXPECT_EQ(line.substr(0, 2), "az");
+}
+
+TEST(ConsoleInputLine, BackspaceAcrossTheRowsEnd) {
+  HeadlessConsole h;
+  h.console.moveCursor(3, 75);
+  h.backend.pushKeys({"1", "2", "3", "4", plainKey(BackspaceChar), plainKey(BackspaceChar), "x",
+                      plainKey(EnterChar)});
+  EXPECT_EQ(h.console.inputLine("A"), "12x");  // "A? " ends at column 77
+  EXPECT_EQ(h.text(3, 75, 6), "A? 12x");
+  EXPECT_EQ(h.code(4, 1), ' ');
+}
+
+TEST(ConsoleInputLine, ControlCharactersAreKeptAsGlyphs) {
+  HeadlessConsole h;
+  h.backend.pushKeys({"\x0c", "\x01", plainKey(EnterChar)});
+  EXPECT_EQ(h.console.inputLine("N"), "\x0c\x01");
+  EXPECT_EQ(h.code(1, 4), 12);  // shown, not acted on: the screen was not cleared
+  EXPECT_EQ(h.code(1, 1), 'N');
+}
+
+TEST(ConsoleClocks, TimerCountsHundredthsSinceMidnight) {
+  HeadlessConsole h;
+  EXPECT_DOUBLE_EQ(h.console.timerSeconds(), 43200.0);
+  h.backend.sleepUntil(1.23456);
+  EXPECT_NEAR(h.console.timerSeconds(), 43201.23, 1e-9);
+}
+
+TEST(ConsolePace, TurnsFollowDeadlinesWithoutDrift) {
+  HeadlessConsole h;
+  for (int turn = 0; turn < 10; ++turn) h.console.delayTurn(100);
+  EXPECT_NEAR(h.backend.now(), 10 * 0.050, 1e-9);
+  h.backend.sleepUntil(h.backend.now() + 5.0);  // a long stop: the pace starts again from now
+  const double resumed = h.backend.now();
+  h.console.delayTurn(1);
+  EXPECT_NEAR(h.backend.now() - resumed, Console::TurnBaseSeconds + Console::PassSeconds, 1e-9);
+}
+
+TEST(ConsolePace, TheScreenIsShownBeforeEveryWait) {
+  HeadlessConsole h;
+  h.console.printText("hello");
+  h.console.delayTurn(1);
+  EXPECT_EQ(h.backend.lastFrame().cell(1, 1).code, 'h');
+  const int shown = h.backend.presentCount();
+  h.console.delayTurn(1);
+  EXPECT_EQ(h.backend.presentCount(), shown) << "an unchanged screen is not handed over again";
+}
+
+TEST(ConsoleEnd, EndProgramThrowsProgramEndAndKeepsTheScreen) {
+  HeadlessConsole h;
+  h.console.printText("Goodbye!");
+  EXPECT_THROW(h.console.endProgram(), ProgramEnd);
+  EXPECT_EQ(h.backend.lastFrame().cell(1, 1).code, 'G');
+}
+
+TEST(ConsoleEnd, ErrorReportOnANewLineThenAKey) {
+  HeadlessConsole h;
+  h.console.printText("partial");
+  h.backend.pushKey("k");
+  h.console.showErrorStop(ErrorStop("Illegal function call", "moveCursor(26, 1)"));
+  EXPECT_EQ(h.text(2, 1, 40), "Illegal function call in moveCursor(26, ");
+  EXPECT_EQ(h.text(3, 1, 5), "     ");
+  EXPECT_EQ(h.text(4, 1, 31), "Hit any key to return to system");
+  EXPECT_EQ(h.backend.pendingKeys(), 0u);
+}
+
+}  // namespace
+}  // namespace tarnwick::console
