@@ -67,8 +67,14 @@ void Console::present() {
 }
 
 Key Console::pollKey() {
-  std::optional<Key> key = backend_.readKey();
-  return key ? *key : Key{};
+  Key key;
+  if (source_) {
+    key = source_->nextKey();
+  } else if (std::optional<Key> typed = backend_.readKey()) {
+    key = *typed;
+  }
+  if (recorder_) recorder_->recordKey(key);
+  return key;
 }
 
 void Console::discardKeys() {
@@ -78,6 +84,7 @@ void Console::discardKeys() {
 
 void Console::waitForInput() {
   present();
+  if (source_) return;  // the recording says what the next poll gives
   while (!backend_.waitForKey(Forever)) {
   }
 }
@@ -118,7 +125,11 @@ std::string Console::inputLine(std::string_view prompt) {
 }
 
 double Console::timerSeconds() {
-  return std::floor(backend_.secondsSinceMidnight() * HundredthsPerSecond) / HundredthsPerSecond;
+  const double seconds =
+      source_ ? source_->nextTimer()
+              : std::floor(backend_.secondsSinceMidnight() * HundredthsPerSecond) / HundredthsPerSecond;
+  if (recorder_) recorder_->recordTimer(seconds);
+  return seconds;
 }
 
 float Console::randomUniform() { return random_.uniform(); }
@@ -127,7 +138,11 @@ void Console::reseedRandom(double t) { random_.reseed(t); }
 
 void Console::playMusic(std::string_view music) { sound_.playMusic(music); }
 
-int Console::queuedNotes() { return sound_.queuedNotes(); }
+int Console::queuedNotes() {
+  const int count = source_ ? source_->nextQueueCount() : sound_.queuedNotes();
+  if (recorder_) recorder_->recordQueueCount(count);
+  return count;
+}
 
 void Console::playTone(int frequency, double ticks) { sound_.playTone(frequency, ticks); }
 

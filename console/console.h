@@ -9,6 +9,7 @@
 #include "console/audio_out.h"
 #include "console/backend.h"
 #include "console/error_stop.h"
+#include "console/input_log.h"
 #include "console/keys.h"
 #include "console/random_generator.h"
 #include "console/screen.h"
@@ -84,6 +85,11 @@ class Console : private GameClock {
   // line, "Hit any key to return to system", then a key.
   void showErrorStop(const ErrorStop& stop);
 
+  // --- Recorded runs: every key poll, timer value and queue count goes to `recorder`,
+  // or comes from `source` instead of the machine (then no wait blocks on the keyboard).
+  void setRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+  void setInputSource(InputSource* source) { source_ = source; }
+
   const Screen& screen() const { return screen_; }
   Backend& backend() { return backend_; }
   // Hands the screen to the backend if anything changed since the last time.
@@ -98,6 +104,8 @@ class Console : private GameClock {
   Screen screen_;
   RandomGenerator random_;
   SoundService sound_;
+  InputRecorder* recorder_ = nullptr;
+  InputSource* source_ = nullptr;
   std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
   double turnDeadline_ = -Forever;
 };

@@ -52,7 +52,7 @@ class MusicReader {
         case 'N': readNumberedNote(); break;
         case 'P': {
           int length = number(MinLength, MaxLength);
-          rest(noteSeconds(length));
+          rest(dots(noteSeconds(length)));
           break;
         }
         default:

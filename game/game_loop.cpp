@@ -83,10 +83,8 @@ void drawCruiserHit(GameState& s, console::Console& console) {
   console.printText(console::codeString(glyph::CruiserGlyph));
 }
 
-enum class AfterLoss { SamePit, NewGame };
-
 // After a wreck or a cruiser: the spare ship, or the hall of fame and the question.
-AfterLoss loseShip(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile) {
+AfterPit loseShip(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile) {
   showStatusLine(s.depth, s.score, s.strength, s.ships, console);
   while (console.queuedNotes() > 1) console.waitForNextNote();
   if (s.ships > 1) {
@@ -94,11 +92,11 @@ AfterLoss loseShip(GameState& s, console::Console& console, const halloffame::Sc
     s.strength = saturated(5 * std::int32_t{s.pitNumber} + 10);
     --s.ships;
     s.endReason = EndReason::PitCompleted;
-    return AfterLoss::SamePit;
+    return AfterPit::SamePit;
   }
   halloffame::showHallOfFame(s.score, console, scoreFile);
   screens::askPlayAgain(s.againAnswer, console);
-  if (s.againAnswer == "Y") return AfterLoss::NewGame;
+  if (s.againAnswer == "Y") return AfterPit::NewGame;
   console.moveCursor(24, 38);
   console.printText("Good Day!");
   console.endProgram();
@@ -107,31 +105,10 @@ AfterLoss loseShip(GameState& s, console::Console& console, const halloffame::Sc
 // One game: pits until the game ends; returns when a new game is to begin.
 void playGame(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile) {
   startNewGame(s, console);
-  for (;;) {
+  do {
     startPit(s, console);
     while (s.endReason == EndReason::PitCompleted && s.depth < PitDepth) playTurn(s, console);
-    switch (s.endReason) {
-      case EndReason::PitCompleted:
-        completePit(s, console);
-        break;
-      case EndReason::StrengthExhausted:
-        drawWreck(s, console);
-        if (loseShip(s, console, scoreFile) == AfterLoss::NewGame) return;
-        break;
-      case EndReason::CruiserCollision:
-        drawCruiserHit(s, console);
-        if (loseShip(s, console, scoreFile) == AfterLoss::NewGame) return;
-        break;
-      case EndReason::PlayerQuit:
-        console.playMusic(EscapeTune);
-        screens::showEscapeSummary(s.pitNumber, s.score, s.strength, s.playAgain, console);
-        if (s.playAgain == 0) {
-          console.clearScreen();
-          console.endProgram();
-        }
-        return;
-    }
-  }
+  } while (endPit(s, console, scoreFile) != AfterPit::NewGame);
 }
 
 }  // namespace
@@ -189,6 +166,29 @@ void playTurn(GameState& s, console::Console& console) {
   applyCollision(s, console);
   if (s.strength <= 0) s.endReason = EndReason::StrengthExhausted;
   console.delayTurn(s.turnDelay);
+}
+
+AfterPit endPit(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile) {
+  switch (s.endReason) {
+    case EndReason::PitCompleted:
+      completePit(s, console);
+      return AfterPit::NextPit;
+    case EndReason::StrengthExhausted:
+      drawWreck(s, console);
+      return loseShip(s, console, scoreFile);
+    case EndReason::CruiserCollision:
+      drawCruiserHit(s, console);
+      return loseShip(s, console, scoreFile);
+    case EndReason::PlayerQuit:
+      console.playMusic(EscapeTune);
+      screens::showEscapeSummary(s.pitNumber, s.score, s.strength, s.playAgain, console);
+      if (s.playAgain == 0) {
+        console.clearScreen();
+        console.endProgram();
+      }
+      return AfterPit::NewGame;
+  }
+  return AfterPit::NextPit;  // no other reason is ever set
 }
 
 void runMainRoutine(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile) {

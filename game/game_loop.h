@@ -26,6 +26,14 @@ void startPit(GameState& state, console::Console& console);
 // returns at once after handleKey, with endReason PlayerQuit.
 void playTurn(GameState& state, console::Console& console);
 
+// What follows the end of a pit.
+enum class AfterPit { NextPit, SamePit, NewGame };
+
+// The end of a pit by endReason: the pit-completed screen and bonus; the wreck or the
+// cruiser, then a spare ship or the hall of fame and the play-again question; or the
+// escape summary. Ends the program (console::ProgramEnd) where the player leaves.
+AfterPit endPit(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile);
+
 // Draws `glyph` in `colour` at the cursor, then sets `colourAfter`; backgrounds black.
 void printGlyph(int glyph, int colour, int colourAfter, console::Console& console);
 

@@ -18,7 +18,10 @@ void hitCruiser(EndReason& endReason);
 // Reseeds from the timer, score + 200, and "MBT120L32N55N57N55".
 void collectGeod(float& score, console::Console& console);
 // Reseeds from the timer, plays the black hole's tune and puts the ship on a row from 2
-// to 22, in the channel the row scan finds.
+// to 22, in the channel the row scan finds (five cells past the last wall-to-open change
+// at least), then plays the closing string. Prints nothing. A scan that would put the
+// ship past column 80 (a cut through the right wall from column 76 on) keeps it in
+// column 80.
 void enterBlackHole(std::int16_t& shipRow, std::int16_t& shipCol, console::Console& console);
 
 }  // namespace tarnwick::pit

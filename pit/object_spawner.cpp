@@ -60,8 +60,8 @@ void printGlyph(std::uint8_t code, console::Console& console) {
 
 }  // namespace
 
-void spawnObjects(const std::int16_t& leftWall, const std::int16_t& gapWidth, const std::int16_t& spawnBias,
-                  console::Console& console) {
+void spawnObjects(const std::int16_t& leftWall, const std::int16_t& gapWidth,
+                  const std::int16_t& spawnBias, console::Console& console) {
   // Integer division of spawnBias drops the remainder.
   const int hostiles = countAbove(roll(console), HostileFirst - spawnBias,
                                   HostileSecond - spawnBias / HostileSecondBiasDivisor,
@@ -83,9 +83,10 @@ void spawnObjects(const std::int16_t& leftWall, const std::int16_t& gapWidth, co
     printGlyph(glyph::GeodGlyph, console);
   }
 
-  const int blackHoles = countAbove(roll(console), BlackHoleFirst - spawnBias / BlackHoleFirstBiasDivisor,
-                                    BlackHoleSecond - spawnBias / BlackHoleSecondBiasDivisor,
-                                    BlackHoleThird - spawnBias / BlackHoleThirdBiasDivisor);
+  const int blackHoles =
+      countAbove(roll(console), BlackHoleFirst - spawnBias / BlackHoleFirstBiasDivisor,
+                 BlackHoleSecond - spawnBias / BlackHoleSecondBiasDivisor,
+                 BlackHoleThird - spawnBias / BlackHoleThirdBiasDivisor);
   for (int i = 0; i < blackHoles; ++i) {
     console.moveCursor(SpawnRow, leftWall + columnPick(gapWidth, console) + 1);
     printGlyph(glyph::BlackHoleGlyph, console);

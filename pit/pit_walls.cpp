@@ -34,7 +34,9 @@ constexpr int Black = 0;
 constexpr int PitRow = 24;
 
 // Rounds to the nearest single-precision value: the game's "held in single precision".
-float single(long double value) { return static_cast<float>(value); }
+float single(long double value) {
+  return static_cast<float>(value);
+}
 
 }  // namespace
 
@@ -49,8 +51,8 @@ void generatePitRow(const std::int16_t& depth, const std::int16_t& gapBase, std:
   const float taper = single(TaperNumerator / (std::log(d) + TaperLogOffset));
 
   const long double u = console.randomUniform();
-  const long double jitter = std::floor(
-      JitterAmplitude * std::sin(static_cast<long double>(JitterAngle) * u));
+  const long double jitter =
+      std::floor(JitterAmplitude * std::sin(static_cast<long double>(JitterAngle) * u));
 
   const int width = (gapBase + GapBaseExtra) + static_cast<int>(jitter) +
                     TaperFactor * static_cast<int>(std::floor(taper));
@@ -67,7 +69,8 @@ void generatePitRow(const std::int16_t& depth, const std::int16_t& gapBase, std:
   gapWidth = static_cast<std::int16_t>(width);
 }
 
-void drawPitRow(const std::int16_t& leftWall, const std::int16_t& gapWidth, console::Console& console) {
+void drawPitRow(const std::int16_t& leftWall, const std::int16_t& gapWidth,
+                console::Console& console) {
   const int rightWall = console::ScreenColumns - leftWall - gapWidth;
   console.setColor(WallColor, Black);
   console.moveCursor(PitRow, 1);

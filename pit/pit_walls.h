@@ -14,6 +14,7 @@ void generatePitRow(const std::int16_t& depth, const std::int16_t& gapBase, std:
 
 // Prints the row on row 24 in colour 5 with a line end, so rows 1..24 scroll up by one
 // and the row comes to rest on row 23. Leaves colour 7.
-void drawPitRow(const std::int16_t& leftWall, const std::int16_t& gapWidth, console::Console& console);
+void drawPitRow(const std::int16_t& leftWall, const std::int16_t& gapWidth,
+                console::Console& console);
 
 }  // namespace tarnwick::pit

@@ -11,7 +11,8 @@ namespace tarnwick::screens {
 // The page's 25 lines, each exactly 76 characters.
 const std::array<std::string_view, 25>& aboutPageLines();
 
-// Clears the screen, prints the page without scrolling and waits for a key.
+// Clears the screen, prints the page on rows 1..25 without scrolling and waits for any key.
+// Leaves the screen as is.
 void showAbout(console::Console& console);
 
 }  // namespace tarnwick::screens

@@ -5,7 +5,8 @@
 
 namespace tarnwick::screens {
 
-// Clears the screen, prints the rule book and waits for a key. Leaves the screen as is.
+// Clears the screen, prints the rule book (nothing scrolls) and waits for any key, a key
+// already waiting included. Leaves the screen as is.
 void showRules(console::Console& console);
 
 }  // namespace tarnwick::screens

@@ -53,8 +53,16 @@ struct SpeedSetting {
   std::int16_t step;
 };
 constexpr std::array<SpeedSetting, 10> SpeedTable{{
-    {0, 0}, {30, 5}, {60, 10}, {100, 15}, {150, 25},
-    {200, 35}, {300, 50}, {500, 100}, {700, 150}, {1000, 200},
+    {0, 0},
+    {30, 5},
+    {60, 10},
+    {100, 15},
+    {150, 25},
+    {200, 35},
+    {300, 50},
+    {500, 100},
+    {700, 150},
+    {1000, 200},
 }};
 
 // The menu's key string when a poll brought no usable choice.

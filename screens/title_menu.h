@@ -7,11 +7,15 @@
 
 namespace tarnwick::screens {
 
-// Sets speedDelay to 100, shows the menu and returns when the player starts the game;
-// the speed, rules and About screens are opened from it. "q" ends the program.
+// Sets speedDelay to 100, shows the menu and returns when the player starts the game ("s" or
+// "S"); "p", "g" and "a" open the speed, rules and About screens, after which the menu is drawn
+// anew; other keys are ignored without a redraw. "q" says goodbye and ends the program
+// (throws console::ProgramEnd). Blocks on the keyboard between keys; never spins.
 void showTitleMenu(std::int16_t& speedDelay, std::int16_t& speedStep, console::Console& console);
 
-// Sets speedDelay and speedStep from the digit typed; Escape ends the program.
+// Clears the screen, shows the speed text and waits for a digit: sets speedDelay and speedStep
+// from its row of the speed table and echoes it behind the prompt. Other keys are ignored;
+// Escape shows the farewell on row 1 and ends the program (throws console::ProgramEnd).
 void chooseSpeed(std::int16_t& speedDelay, std::int16_t& speedStep, console::Console& console);
 
 }  // namespace tarnwick::screens

@@ -91,8 +91,8 @@ TEST(GeneratePitRow, ClampsApplyInOrder) {
 // of wall, channel and wall in colour 5.
 TEST(GeneratePitRow, EveryRowOfPlayFitsWithoutClamping) {
   // One draw inside each jitter's range of u, -4 to 3, plus the ends of [0, 1).
-  const std::array<float, 10> draws = {0.75f, 0.6f, 0.56f, 0.53f, 0.0f,
-                                       0.02f, 0.06f, 0.1f, 0.25f, 0.99999994f};
+  const std::array<float, 10> draws = {0.75f, 0.6f,  0.56f, 0.53f, 0.0f,
+                                       0.02f, 0.06f, 0.1f,  0.25f, 0.99999994f};
   HeadlessConsole h;
   int minLeft = 100;
   int maxEnd = 0;

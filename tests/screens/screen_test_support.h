@@ -17,9 +17,12 @@ enum class Outcome { Returned, ProgramEnded, WaitingForKey };
 
 inline const char* outcomeName(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Returned: return "returned";
-    case Outcome::ProgramEnded: return "ended the program";
-    case Outcome::WaitingForKey: return "waiting for a key";
+    case Outcome::Returned:
+      return "returned";
+    case Outcome::ProgramEnded:
+      return "ended the program";
+    case Outcome::WaitingForKey:
+      return "waiting for a key";
   }
   return "?";
 }
@@ -72,7 +75,8 @@ inline std::string keyName(const console::Key& key) {
   if (key == Escape) return "Escape";
   if (key == Enter) return "Enter";
   if (key == Space) return "Space";
-  if (key.size() == 2 && key[0] == '\0') return "extended " + std::to_string(static_cast<int>(key[1]));
+  if (key.size() == 2 && key[0] == '\0')
+    return "extended " + std::to_string(static_cast<int>(key[1]));
   return "\"" + key + "\"";
 }
 

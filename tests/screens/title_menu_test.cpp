@@ -92,8 +92,8 @@ TEST(TitleMenu, QuitKeyInEitherCaseSaysGoodbyeAndEndsTheProgram) {
     MenuRun run;
     run.hc.backend.pushKey(key);
     EXPECT_EQ(run.menu(), Outcome::ProgramEnded) << keyName(key);
-    EXPECT_EQ(picture(run.hc, 1, 25), std::string(11, '\n') + std::string(35, ' ') + "Goodbye!\n" +
-                                          std::string(13, '\n'))
+    EXPECT_EQ(picture(run.hc, 1, 25),
+              std::string(11, '\n') + std::string(35, ' ') + "Goodbye!\n" + std::string(13, '\n'))
         << keyName(key);
     EXPECT_EQ(run.hc.console.screen().cursorRow(), 13) << "a line end follows the farewell";
     EXPECT_EQ(run.hc.console.screen().cursorColumn(), 1);
@@ -102,9 +102,10 @@ TEST(TitleMenu, QuitKeyInEitherCaseSaysGoodbyeAndEndsTheProgram) {
 
 // Keys the menu has no use for: it keeps polling and never draws itself again.
 TEST(TitleMenu, UnusedKeysAreIgnoredWithoutARedraw) {
-  const std::vector<Key> unused = {"0", "1", "5", "9", Space, Enter, Escape, ArrowUp,
-                                   ArrowDown, ArrowLeft, ArrowRight, "x", "Z", "?",
-                                   console::extendedKey(31)};  // Alt-S: scan code of "s"
+  const std::vector<Key> unused = {
+      "0",        "1",    "5",     "9",       Space,
+      Enter,      Escape, ArrowUp, ArrowDown, ArrowLeft,
+      ArrowRight, "x",    "Z",     "?",       console::extendedKey(31)};  // Alt-S: scan code of "s"
   for (const Key& key : unused) {
     MenuRun run;
     // The keys come after the menu has been drawn and has waited once; at that first wait
@@ -140,19 +141,32 @@ TEST(TitleMenu, WaitsForAKeyWithoutSpinning) {
 TEST(TitleMenu, SubScreensReturnToARedrawnMenu) {
   struct Case {
     const char* name;
-    std::vector<Key> keys;  // opens the screen and closes it
+    Key open;
+    Key close;
+    int row;  // where the sub-screen shows
+    int column;
+    const char* shows;  // this text
   };
   const std::vector<Case> cases = {
-      {"rules, g", {"g", ArrowUp}},   {"rules, G", {"G", "x"}},
-      {"About, a", {"a", Enter}},     {"About, A", {"A", ArrowDown}},
-      {"speed, p", {"p", "3"}},       {"speed, P", {"P", "3"}},
+      {"rules, g", "g", ArrowUp, 1, 1, "The object"},
+      {"rules, G", "G", "x", 1, 1, "The object"},
+      {"About, a", "a", Enter, 25, 53, "(Press any key to go on)"},
+      {"About, A", "A", ArrowDown, 25, 53, "(Press any key to go on)"},
+      {"speed, p", "p", "3", 16, 30, "Please choose now:"},
+      {"speed, P", "P", "3", 16, 30, "Please choose now:"},
   };
   for (const Case& c : cases) {
     MenuRun run;
-    for (const Key& key : c.keys) run.hc.backend.pushKey(key);
+    run.hc.backend.pushKey(c.open);
+    run.hc.backend.pushKeyAt(1.0, c.close);
+    std::string seen;  // the sub-screen's text at its wait for a key
+    run.hc.backend.onWait = [&](console::HeadlessBackend&, double) {
+      if (seen.empty())
+        seen = run.hc.text(c.row, c.column, static_cast<int>(std::string(c.shows).size()));
+    };
     ASSERT_EQ(run.menu(), Outcome::WaitingForKey) << c.name;
-    EXPECT_EQ(picture(run.hc, 1, 25), "\n\n\n\n" + std::string(MenuPicture) +
-                                          std::string(9, '\n'))
+    EXPECT_EQ(seen, c.shows) << c.name;
+    EXPECT_EQ(picture(run.hc, 1, 25), "\n\n\n\n" + std::string(MenuPicture) + std::string(9, '\n'))
         << c.name;
     EXPECT_EQ(run.hc.backend.pendingKeys(), 0u) << c.name;
   }
@@ -204,8 +218,8 @@ TEST(ChooseSpeed, EachDigitStoresItsRowOfTheTable) {
     std::int16_t delay;
     std::int16_t step;
   };
-  const Row table[] = {{"0", 0, 0},     {"1", 30, 5},     {"2", 60, 10},   {"3", 100, 15},
-                       {"4", 150, 25},  {"5", 200, 35},   {"6", 300, 50},  {"7", 500, 100},
+  const Row table[] = {{"0", 0, 0},     {"1", 30, 5},    {"2", 60, 10},  {"3", 100, 15},
+                       {"4", 150, 25},  {"5", 200, 35},  {"6", 300, 50}, {"7", 500, 100},
                        {"8", 700, 150}, {"9", 1000, 200}};
   for (const Row& row : table) {
     MenuRun run;
@@ -220,8 +234,9 @@ TEST(ChooseSpeed, EachDigitStoresItsRowOfTheTable) {
 }
 
 TEST(ChooseSpeed, KeysOtherThanDigitsAndEscapeAreIgnored) {
-  const std::vector<Key> ignored = {"a", "A", "z", "Z", "!", ".", "-", Enter, Space, ArrowUp,
-                                    ArrowLeft, console::extendedKey(0x47)};
+  const std::vector<Key> ignored = {"a",   "A",     "z",       "Z",
+                                    "!",   ".",     "-",       Enter,
+                                    Space, ArrowUp, ArrowLeft, console::extendedKey(0x47)};
   for (const Key& key : ignored) {
     MenuRun run;
     run.hc.backend.pushKey(key);

@@ -1,0 +1,140 @@
+// The square-wave voice and its SDL2 audio device.
+#include "console/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tarnwick::console {
+
+SquareWaveVoice::SquareWaveVoice(int sampleRate, double lagSeconds)
+    : sampleRate_(sampleRate), lag_(lagSeconds), rampStep_(1.0 / (RampSeconds * sampleRate)) {}
+
+void SquareWaveVoice::schedule(const ToneEntry& entry) {
+  std::lock_guard lock(mutex_);
+  if (entries_.size() >= MostEntries) entries_.pop_front();  // a device that stopped pulling
+  entries_.push_back(entry);
+}
+
+std::optional<double> SquareWaveVoice::cursor() const {
+  std::lock_guard lock(mutex_);
+  return cursor_;
+}
+
+int SquareWaveVoice::skips() const {
+  std::lock_guard lock(mutex_);
+  return skips_;
+}
+
+int SquareWaveVoice::holds() const {
+  std::lock_guard lock(mutex_);
+  return holds_;
+}
+
+void SquareWaveVoice::render(std::int16_t* out, int frames, double clockNow) {
+  std::lock_guard lock(mutex_);
+  double wanted = clockNow - lag_;
+  if (!cursor_) cursor_ = wanted;
+  double drift = wanted - *cursor_;
+  if (drift > ResyncSeconds) {
+    cursor_ = wanted;
+    ++skips_;
+  } else if (drift < -ResyncSeconds) {
+    ++holds_;
+    silence(out, frames);
+    return;
+  }
+  // Times from the buffer's first sample, so that rounding does not pile up inside it.
+  const double first = *cursor_;
+  for (int i = 0; i < frames; ++i) {
+    double sample = nextSample(first + static_cast<double>(i) / sampleRate_);
+    out[i] = static_cast<std::int16_t>(std::lround(sample));
+  }
+  cursor_ = first + static_cast<double>(frames) / sampleRate_;
+}
+
+void SquareWaveVoice::silence(std::int16_t* out, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    out[i] = static_cast<std::int16_t>(std::lround(wave(0)));  // fades out what sounded
+  }
+}
+
+double SquareWaveVoice::nextSample(double t) {
+  while (!entries_.empty() && entries_.front().start + entries_.front().duration <= t) {
+    entries_.pop_front();
+  }
+  bool begun = !entries_.empty() && entries_.front().start <= t;
+  return wave(begun ? entries_.front().frequency : 0);
+}
+
+double SquareWaveVoice::wave(int frequency) {
+  if (frequency > 0) {
+    if (gain_ == 0) phase_ = 0;
+    lastFrequency_ = frequency;
+    gain_ = std::min(1.0, gain_ + rampStep_);
+  } else {
+    gain_ = std::max(0.0, gain_ - rampStep_);
+  }
+  if (gain_ == 0) return 0;
+  phase_ += static_cast<double>(lastFrequency_) / sampleRate_;
+  phase_ -= std::floor(phase_);
+  return gain_ * Amplitude * (phase_ < 0.5 ? 1 : -1);
+}
+
+// The device's callback, on SDL's audio thread.
+struct SdlAudioCallback {
+  static void SDLCALL fill(void* userdata, Uint8* stream, int bytes) {
+    auto* self = static_cast<SdlAudio*>(userdata);
+    self->voice_->render(reinterpret_cast<std::int16_t*>(stream),
+                         bytes / static_cast<int>(sizeof(std::int16_t)), self->gameClock_());
+  }
+};
+
+SdlAudio::SdlAudio(std::function<double()> gameClock) : gameClock_(std::move(gameClock)) {}
+
+std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock,
+                                         std::string& whyNot) {
+  // SDL must leave Ctrl-C and kill to the game.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tarnwick");
+  if (SDL_Init(SDL_INIT_AUDIO) != 0) {
+    whyNot = SDL_GetError();
+    return nullptr;
+  }
+  // From here on the destructor closes the subsystem again, on failure too.
+  std::unique_ptr<SdlAudio> audio(new SdlAudio(std::move(gameClock)));
+  SDL_AudioSpec want{};
+  want.freq = SampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = BufferFrames;
+  want.callback = &SdlAudioCallback::fill;
+  want.userdata = audio.get();
+  SDL_AudioSpec have{};
+  audio->device_ =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (audio->device_ == 0) {
+    whyNot = SDL_GetError();
+    if (whyNot.empty()) whyNot = "no audio device";
+    return nullptr;
+  }
+  audio->sampleRate_ = have.freq;
+  audio->bufferFrames_ = have.samples;
+  // One buffer of lag: what is queued now is still ahead of what was rendered.
+  audio->voice_ = std::make_unique<SquareWaveVoice>(
+      have.freq, static_cast<double>(have.samples) / have.freq);
+  SDL_PauseAudioDevice(audio->device_, 0);
+  return audio;
+}
+
+SdlAudio::~SdlAudio() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+void SdlAudio::schedule(const ToneEntry& entry) { voice_->schedule(entry); }
+
+}  // namespace tarnwick::console

@@ -1,0 +1,74 @@
+// Key decoding for the terminal: what the terminal sends (ncurses key codes, characters,
+// escape sequences) turned into the game's keys. Pure: no terminal needed.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/keys.h"
+
+namespace tarnwick::console {
+
+// Key codes that ncurses assigns at run time to keys it knows only by their terminfo
+// name (kUP, kDN: Shift+Up and Shift+Down in xterm and tmux), with the key each gives.
+struct NamedKeyCodes {
+  std::vector<std::pair<int, Key>> codes;
+};
+
+// The terminfo names of the run-time keys the game uses and the key each gives.
+const std::vector<std::pair<std::string, Key>>& namedKeys();
+
+// The sequences the backend binds itself (define_key), with the character code each
+// gives: the keypad in application mode (ESC O p .. ESC O y, as tmux and xterm send it
+// with Num Lock on) types digits, ESC O M is Enter, and so on.
+const std::vector<std::pair<std::string, int>>& keypadBindings();
+
+// The game's key for an ncurses function key code (KEY_UP, KEY_SHOME, a code of
+// `named`), or nothing for a key the game ignores. A code below 256 is a character
+// (bound by keypadBindings).
+std::optional<Key> keyForCode(int code, const NamedKeyCodes& named);
+
+// A state machine over the terminal's input. Characters come one at a time; escape
+// sequences that ncurses did not recognise are read to their end by the ECMA-48 rules
+// and decoded when they are cursor or keypad keys, dropped otherwise, so an unknown
+// sequence never types letters. Decoded keys queue up in order.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(NamedKeyCodes named = {}) : named_(std::move(named)) {}
+
+  // One character (a Unicode code point, control characters included).
+  void feedCharacter(char32_t c);
+  // One ncurses function key code.
+  void feedKeyCode(int code);
+  // Nothing more came within the escape delay: a lone ESC becomes the Escape key. An
+  // unfinished CSI or SS3 sequence stays open for its remaining bytes.
+  void endOfInput();
+
+  bool hasKey() const { return !keys_.empty(); }
+  // The oldest decoded key, removed; nothing when none is waiting.
+  std::optional<Key> takeKey();
+  // True while in the middle of an escape sequence.
+  bool midSequence() const { return state_ != State::Ground; }
+  void clear();
+
+ private:
+  enum class State { Ground, Escape, Csi, Ss3, LinuxFunction };
+  void finishCsi(char32_t final);
+  void finishSs3(char32_t final);
+  void emit(Key key) { keys_.push_back(std::move(key)); }
+
+  NamedKeyCodes named_;
+  std::deque<Key> keys_;
+  State state_ = State::Ground;
+  std::string params_;
+};
+
+// A whole byte stream (UTF-8) decoded as the terminal would send it, with no ncurses key
+// tree in between: the fallback rules alone. Invalid UTF-8 gives "?".
+std::vector<Key> decodeBytes(std::string_view bytes);
+
+}  // namespace tarnwick::console

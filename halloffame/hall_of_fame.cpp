@@ -1,0 +1,106 @@
+// The hall of fame at the end of a game: the name entry, the table and its file.
+#include "halloffame/hall_of_fame.h"
+
+#include <string_view>
+
+namespace tarnwick::halloffame {
+
+namespace {
+
+inline constexpr int HeadingRow = 5;
+inline constexpr int ScoreColumn = 37;
+inline constexpr int RankColumn = 33;
+inline constexpr int NameColumn = 45;
+inline constexpr int FirstTableRow = 8;  // slot i on row i + 7
+inline constexpr int PromptRow = 20;
+inline constexpr int PromptColumn = 30;
+inline constexpr int MessageRow = 22;
+inline constexpr std::string_view NotSavedText = "Score not saved: ";
+
+std::string_view trimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+void showTable(const HallOfFame& table, console::Console& console) {
+  console.clearScreen();
+  console.moveCursor(HeadingRow, ScoreColumn);
+  console.printText("SCORE");
+  console.moveCursor(HeadingRow, NameColumn);
+  console.printText("NAME");
+  for (int i = 1; i <= TableSize; ++i) {
+    const int row = FirstTableRow + i - 1;
+    console.moveCursor(row, RankColumn);
+    console.printFormatted("##", static_cast<float>(i));
+    console.printText(". ");
+    console.printNumber(table[i].score);
+    console.moveCursor(row, NameColumn);
+    console.printGlyphs(table[i].name);  // control codes show as glyphs
+  }
+}
+
+// One line on the message row, cut to fit it.
+void showMessage(std::string_view message, console::Console& console) {
+  console.moveCursor(MessageRow, 1);
+  console.printText(message.substr(0, console::ScreenColumns - 1));
+}
+
+}  // namespace
+
+std::optional<std::string> readTypedName(std::string_view line) {
+  line = trimSpaces(line);
+  if (!line.empty() && line.front() == '"') {
+    line.remove_prefix(1);
+    std::size_t close = line.find('"');
+    if (close == std::string_view::npos) return std::string(line);
+    if (!trimSpaces(line.substr(close + 1)).empty()) return std::nullopt;
+    return std::string(line.substr(0, close));
+  }
+  if (line.find(',') != std::string_view::npos) return std::nullopt;
+  return std::string(line);
+}
+
+void askPlayerName(std::string& name, console::Console& console) {
+  console.clearScreen();
+  console.printText("You have qualified for the hall of fame.", true);
+  for (;;) {
+    std::optional<std::string> typed = readTypedName(console.inputLine("What is your name"));
+    if (typed) {
+      name = std::move(*typed);
+      return;
+    }
+    console.printText("", true);
+    console.printText("Redo from start", true);
+  }
+}
+
+void showHallOfFame(float& score, console::Console& console, const ScoreFile& scoreFile) {
+  ScoreFileRead read = scoreFile.read();
+  HallOfFame table;
+  const float playerScore = score;
+  const int slot = fillHallOfFame(table, read.entries, score, [&console] {
+    std::string name;
+    askPlayerName(name, console);
+    return storableName(name);
+  });
+
+  std::string message;
+  if (slot != 0) {
+    SaveResult saved = scoreFile.save(ScoreEntry{table[slot].name, playerScore});
+    if (saved.written) {
+      table = saved.table;  // what the file holds now, other games' entries included
+      message = saved.note;
+    } else if (!saved.problem.empty()) {
+      message = std::string(NotSavedText) + saved.problem;
+    }
+  }
+
+  showTable(table, console);
+  if (!message.empty()) showMessage(message, console);
+  console.moveCursor(PromptRow, PromptColumn);
+  console.printText("Press any key to continue...", true);
+  console.waitForKey();
+}
+
+}  // namespace tarnwick::halloffame

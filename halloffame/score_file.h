@@ -1,0 +1,89 @@
+// The score file: its text form, and reading and writing it safely beside other games.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "halloffame/score_table.h"
+
+namespace tarnwick::halloffame {
+
+// A larger file is not a score file: it is left alone and not read.
+inline constexpr std::size_t MaxScoreFileSize = 64 * 1024;
+
+// The entries of a score text, in file order, at most TableSize of them.
+struct ParsedScores {
+  std::vector<ScoreEntry> entries;
+  // False when any entry did not read whole (it became an empty slot), held text after its
+  // score or a name longer than NameLimit: the file is not as the game writes it.
+  bool clean = true;
+};
+
+// Reads the entries of a score text. Never throws but for lack of memory. Rules: byte 26
+// ends the data; spaces before a field are skipped; a name in double quotes runs to the
+// next double quote on the same line, otherwise up to the first comma or line end with
+// trailing spaces removed; a comma follows the name; the score runs up to a space, comma
+// or line end and is a decimal number (sign, digits, point, exponent "E"); a line ends at
+// carriage return, carriage return and line feed, or a lone line feed. An entry that does
+// not read whole is an empty slot. Only spaces and line ends left mean no more data.
+ParsedScores parseScoreText(std::string_view data);
+
+// Slots 1..10 in the file's own form: ten lines of a quoted name (storableName), a comma
+// and the score in the bare number form, each ended by carriage return and line feed.
+std::string formatScoreText(const HallOfFame& table);
+
+enum class ReadStatus {
+  Missing,     // no file: an empty table; the file is created when first written
+  Clean,       // read as the game writes it
+  Damaged,     // read, but some of it did not read whole: keep a copy before replacing it
+  Unreadable,  // not a regular file, over MaxScoreFileSize, or an error: never written over
+};
+
+struct ScoreFileRead {
+  ReadStatus status = ReadStatus::Missing;
+  std::vector<ScoreEntry> entries;
+  std::string problem;  // for Unreadable: why, in a few words
+  std::string bytes;    // the file's bytes as read (Clean and Damaged)
+};
+
+struct SaveResult {
+  bool written = false;  // the file now holds `table`
+  int slot = 0;          // where the entry went in the table read under the lock, 0 if nowhere
+  HallOfFame table;      // the table as written (or as it would have been)
+  std::string problem;   // why the score was not saved; empty when nothing went wrong
+  std::string note;      // something the player should know beside success (a kept copy)
+};
+
+class ScoreFile {
+ public:
+  // `writable` false (replays) reads the file but never writes, locks or creates anything.
+  explicit ScoreFile(std::filesystem::path path, bool writable = true);
+
+  const std::filesystem::path& path() const { return path_; }
+  bool writable() const { return writable_; }
+  // Beside the score file: the lock that writers hold, the copy of a damaged file, and
+  // the temporary files that are renamed over them.
+  std::filesystem::path lockPath() const;
+  std::filesystem::path badCopyPath() const;
+
+  // The table as the file holds it now. Takes no lock; never blocks on a FIFO; never throws
+  // but for lack of memory.
+  ScoreFileRead read() const;
+
+  // Places `entry` into the file: takes the lock (waiting a few seconds at most for another
+  // game to finish), reads the file again, places the entry by the table's rule, keeps a
+  // copy of a damaged file as badCopyPath(), writes a temporary file in the same folder,
+  // flushes it to disk and renames it over the score file, then releases the lock. Any
+  // failure leaves the score file as it was and says why in `problem`. A read-only score
+  // file is respected. When not writable, nothing is touched and `problem` stays empty.
+  SaveResult save(const ScoreEntry& entry) const;
+
+ private:
+  std::filesystem::path path_;
+  bool writable_;
+};
+
+}  // namespace tarnwick::halloffame
