@@ -84,7 +84,8 @@ void drawCruiserHit(GameState& s, console::Console& console) {
 }
 
 // After a wreck or a cruiser: the spare ship, or the hall of fame and the question.
-AfterPit loseShip(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile) {
+AfterPit loseShip(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile,
+                  const GameOverHook& gameOver) {
   showStatusLine(s.depth, s.score, s.strength, s.ships, console);
   while (console.queuedNotes() > 1) console.waitForNextNote();
   if (s.ships > 1) {
@@ -94,6 +95,7 @@ AfterPit loseShip(GameState& s, console::Console& console, const halloffame::Sco
     s.endReason = EndReason::PitCompleted;
     return AfterPit::SamePit;
   }
+  if (gameOver) gameOver(s.score);
   halloffame::showHallOfFame(s.score, console, scoreFile);
   screens::askPlayAgain(s.againAnswer, console);
   if (s.againAnswer == "Y") return AfterPit::NewGame;
@@ -103,12 +105,13 @@ AfterPit loseShip(GameState& s, console::Console& console, const halloffame::Sco
 }
 
 // One game: pits until the game ends; returns when a new game is to begin.
-void playGame(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile) {
+void playGame(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile,
+              const GameOverHook& gameOver) {
   startNewGame(s, console);
   do {
     startPit(s, console);
     while (s.endReason == EndReason::PitCompleted && s.depth < PitDepth) playTurn(s, console);
-  } while (endPit(s, console, scoreFile) != AfterPit::NewGame);
+  } while (endPit(s, console, scoreFile, gameOver) != AfterPit::NewGame);
 }
 
 }  // namespace
@@ -168,17 +171,18 @@ void playTurn(GameState& s, console::Console& console) {
   console.delayTurn(s.turnDelay);
 }
 
-AfterPit endPit(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile) {
+AfterPit endPit(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile,
+                const GameOverHook& gameOver) {
   switch (s.endReason) {
     case EndReason::PitCompleted:
       completePit(s, console);
       return AfterPit::NextPit;
     case EndReason::StrengthExhausted:
       drawWreck(s, console);
-      return loseShip(s, console, scoreFile);
+      return loseShip(s, console, scoreFile, gameOver);
     case EndReason::CruiserCollision:
       drawCruiserHit(s, console);
-      return loseShip(s, console, scoreFile);
+      return loseShip(s, console, scoreFile, gameOver);
     case EndReason::PlayerQuit:
       console.playMusic(EscapeTune);
       screens::showEscapeSummary(s.pitNumber, s.score, s.strength, s.playAgain, console);
@@ -191,12 +195,13 @@ AfterPit endPit(GameState& s, console::Console& console, const halloffame::Score
   return AfterPit::NextPit;  // no other reason is ever set
 }
 
-void runMainRoutine(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile) {
+void runMainRoutine(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile,
+                    const GameOverHook& gameOver) {
   console.clearScreen();
   console.reseedRandom(console.timerSeconds());
   console.setColor(TextColour, 0);
   screens::showTitleMenu(state.speedDelay, state.speedStep, console);
-  for (;;) playGame(state, console, scoreFile);
+  for (;;) playGame(state, console, scoreFile, gameOver);
 }
 
 }  // namespace tarnwick::game

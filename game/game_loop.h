@@ -1,6 +1,8 @@
 // The main routine: program start, games of pits of turns, and the ends of pits.
 #pragma once
 
+#include <functional>
+
 #include "console/console.h"
 #include "game/game_state.h"
 #include "halloffame/score_file.h"
@@ -10,11 +12,15 @@ namespace tarnwick::game {
 // The depth at which a pit is completed.
 inline constexpr std::int16_t PitDepth = 500;
 
+// Told the score of each game that ends with its last ship, before the hall of fame.
+using GameOverHook = std::function<void(float score)>;
+
 // Runs the program: clears the screen, seeds the generator from the timer, shows the
 // title menu once, then plays games until the player leaves. Returns only by
 // console::ProgramEnd (the player left) or an exception of the console (an error stop, a
-// signal, the end of a headless key script).
-void runMainRoutine(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile);
+// signal, the end of a headless key script or of a replay).
+void runMainRoutine(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile,
+                    const GameOverHook& gameOver = {});
 
 // The fields a new game starts from, after clearing the screen and "MBT120N0".
 void startNewGame(GameState& state, console::Console& console);
@@ -32,7 +38,8 @@ enum class AfterPit { NextPit, SamePit, NewGame };
 // The end of a pit by endReason: the pit-completed screen and bonus; the wreck or the
 // cruiser, then a spare ship or the hall of fame and the play-again question; or the
 // escape summary. Ends the program (console::ProgramEnd) where the player leaves.
-AfterPit endPit(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile);
+AfterPit endPit(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile,
+                const GameOverHook& gameOver = {});
 
 // Draws `glyph` in `colour` at the cursor, then sets `colourAfter`; backgrounds black.
 void printGlyph(int glyph, int colour, int colourAfter, console::Console& console);

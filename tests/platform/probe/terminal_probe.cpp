@@ -1,0 +1,148 @@
+// A small program that drives the terminal backend for the platform tests: it shows a
+// screen of every code and colour, logs the keys it reads, or ends in the ways the game
+// can end (a key, a signal, a crash).
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/error_stop.h"
+#include "console/screen.h"
+#include "console/terminal_backend.h"
+
+namespace {
+
+using namespace tarnwick::console;
+
+// Rows 1..16: code 16 * (row - 1) + k at column 1 + 5 * k, in foreground k on black.
+// Rows 17..24: a sample of every foreground on background row - 17. Row 25: blinking text.
+Screen codeChart() {
+  Screen screen;
+  for (int code = 0; code < 256; ++code) {
+    const int row = 1 + code / 16, k = code % 16;
+    screen.setColor(k, 0);
+    screen.moveCursor(row, 1 + 5 * k);
+    screen.putGlyph(static_cast<std::uint8_t>(code));
+  }
+  for (int background = 0; background < 8; ++background) {
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      screen.setColor(foreground, background);
+      screen.moveCursor(17 + background, 1 + 5 * foreground);
+      screen.printRaw("\xB1" "A");
+    }
+  }
+  screen.setColor(16 + 14, 0);
+  screen.moveCursor(25, 1);
+  screen.printRaw("BLINK");
+  screen.setColor(7, 0);
+  screen.moveCursor(25, 10);
+  screen.printRaw("steady");
+  return screen;
+}
+
+std::string hex(const Key& key) {
+  std::string out;
+  char buffer[4];
+  for (unsigned char c : key) {
+    std::snprintf(buffer, sizeof buffer, "%02x", c);
+    out += buffer;
+  }
+  return out;
+}
+
+void run(TerminalBackend& backend, const std::string& mode, const char* log) {
+  if (mode == "codes") {
+    backend.present(codeChart());
+    for (;;) {
+      backend.waitForKey(Forever);
+      while (auto key = backend.readKey()) {
+        if (*key == "q") return;
+      }
+    }
+  }
+  if (mode == "keys") {
+    // Each key as hex on its own line; "!" marks the end of a case, "#" ends the run.
+    Screen screen;
+    screen.printRaw("keys");
+    backend.present(screen);
+    std::ofstream out(log);
+    out << "ready" << std::endl;
+    for (;;) {
+      backend.waitForKey(Forever);
+      while (auto key = backend.readKey()) {
+        if (*key == "#") return;
+        out << (*key == "!" ? std::string("--") : hex(*key)) << std::endl;
+      }
+    }
+  }
+  if (mode == "wait" || mode == "crash" || mode == "abort") {
+    Screen screen;
+    screen.setColor(14, 1);
+    screen.printRaw("waiting");
+    backend.present(screen);
+    if (log != nullptr) std::ofstream(log) << "ready" << std::endl;
+    if (mode == "crash") {
+      backend.sleepUntil(backend.now() + 0.05);
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    }
+    if (mode == "abort") {
+      backend.sleepUntil(backend.now() + 0.05);
+      std::abort();
+    }
+    for (;;) {
+      backend.waitForKey(Forever);
+      while (auto key = backend.readKey()) {
+        if (*key == "q") return;
+      }
+    }
+  }
+  if (mode == "clock") {
+    // Logs the game clock each time a key comes; "#" ends.
+    Screen screen;
+    screen.printRaw("clock");
+    backend.present(screen);
+    std::ofstream out(log);
+    out << "ready " << backend.now() << std::endl;
+    for (;;) {
+      backend.waitForKey(Forever);
+      while (auto key = backend.readKey()) {
+        if (*key == "#") return;
+        out << backend.now() << std::endl;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  installTerminalSignalHandlers();
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: terminal_probe codes|keys|wait|crash|abort|clock [log]\n");
+    return 64;
+  }
+  const std::string mode = argv[1];
+  const char* log = argc > 2 ? argv[2] : nullptr;
+  int signal = 0;
+  try {
+    TerminalBackend backend;
+    try {
+      run(backend, mode, log);
+    } catch (const SignalStop& stop) {
+      signal = stop.signal;
+      backend.setPrintLastFrame(signal != SIGHUP);
+    }
+  } catch (const TerminalUnavailable& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 2;
+  }
+  if (signal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return 0;
+}
