@@ -1,6 +1,8 @@
 // The virtual screen and its print rules.
 #include "console/screen.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 
 namespace tarnwick::console {
@@ -35,12 +37,9 @@ void Screen::moveCursor(int row, int column) {
 }
 
 void Screen::scrollUp() {
-  for (int row = 1; row < ScrollRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      cells_[index(row, column)] = cells_[index(row + 1, column)];
-    }
-  }
-  for (int column = 1; column <= ScreenColumns; ++column) cells_[index(ScrollRows, column)] = blankCell();
+  // Rows are contiguous: rows 2..24 move up as one block.
+  std::copy(cells_.begin() + index(2, 1), cells_.begin() + index(ScrollRows + 1, 1), cells_.begin());
+  std::fill(cells_.begin() + index(ScrollRows, 1), cells_.begin() + index(ScrollRows + 1, 1), blankCell());
   ++generation_;
 }
 

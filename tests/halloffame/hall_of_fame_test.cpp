@@ -1,0 +1,226 @@
+// The hall of fame on the screen: the name entry, the table, and what the player is told
+// when the score cannot be saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "console/keys.h"
+#include "halloffame/hall_of_fame.h"
+#include "support/headless_console.h"
+#include "temp_dir.h"
+
+namespace tarnwick::halloffame {
+namespace {
+
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+
+std::string emptyLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\"          \",0\r\n";
+  return text;
+}
+
+std::string trimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+class HallOfFameTest : public ::testing::Test {
+ protected:
+  // Keys typing `line` and Enter.
+  void type(std::string_view line) {
+    for (char c : line) h.backend.pushKey(console::plainKey(static_cast<std::uint8_t>(c)));
+    h.backend.pushKey(console::plainKey(console::EnterChar));
+  }
+  void pressAnyKey() { h.backend.pushKey(console::plainKey('x')); }
+  std::string row(int r) const { return trimRight(h.row(r)); }
+
+  testing::HeadlessConsole h;
+  TempDir dir;
+  std::filesystem::path path = dir / "tarnwick.sco";
+  ScoreFile file{path};
+};
+
+TEST_F(HallOfFameTest, AFirstEntryIntoAMissingFile) {
+  type("ANN");
+  pressAnyKey();
+  float score = 5200;
+  showHallOfFame(score, h.console, file);
+
+  EXPECT_EQ(score, EnteredScore);
+  EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\n" + emptyLines(9));
+  EXPECT_EQ(h.backend.pendingKeys(), 0u);
+  EXPECT_EQ(row(5), std::string(36, ' ') + "SCORE   NAME");
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  5200   ANN");
+  EXPECT_EQ(row(9), std::string(32, ' ') + " 2.  0");  // an empty slot: blank name
+  EXPECT_EQ(row(17), std::string(32, ' ') + "10.  0");
+  EXPECT_EQ(row(20), std::string(29, ' ') + "Press any key to continue...");
+  EXPECT_EQ(row(22), "");
+  EXPECT_EQ(h.console.screen().cursorRow(), 21);
+  EXPECT_EQ(h.console.screen().cursorColumn(), 1);
+}
+
+TEST_F(HallOfFameTest, AScoreThatDoesNotEnterAsksNothingAndWritesNothing) {
+  writeBytes(path, "\"ANN\",5200\r\nBOB,-5\r\n");
+  pressAnyKey();
+  float score = -5;  // equal to the last entry: stays out
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(score, -5);
+  EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\nBOB,-5\r\n");
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  5200   ANN");
+  EXPECT_EQ(row(9), std::string(32, ' ') + " 2. -5      BOB");
+  EXPECT_EQ(row(10), std::string(32, ' ') + " 3.  0");
+  EXPECT_EQ(row(1), "");  // no name was asked
+
+  // Score 0 with no file: nothing asked, no file made.
+  std::filesystem::remove(path);
+  pressAnyKey();
+  float zero = 0;
+  showHallOfFame(zero, h.console, file);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(HallOfFameTest, ACommaOutsideQuotesIsRedoneFromStart) {
+  type("SMITH, ANN");
+  type("\"SMITH, ANN\"  ");
+  pressAnyKey();
+  std::string name;
+  askPlayerName(name, h.console);
+  EXPECT_EQ(name, "SMITH, ANN");
+  EXPECT_EQ(row(1), "You have qualified for the hall of fame.");
+  EXPECT_EQ(row(2), "What is your name? SMITH, ANN");
+  EXPECT_EQ(row(3), "Redo from start");
+  EXPECT_EQ(row(4), "What is your name? \"SMITH, ANN\"");
+}
+
+TEST_F(HallOfFameTest, TypedLinesAreReadAsOneString) {
+  struct Case {
+    const char* line;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"  ANN  ", "ANN"},
+      {"", ""},
+      {"   ", ""},
+      {"\"  ANN  \"", "  ANN  "},
+      {"\"A,B\"", "A,B"},
+      {"\"A,B", "A,B"},  // no closing quote: up to the end
+      {"A,B", std::nullopt},
+      {",", std::nullopt},
+      {"\"ANN\" X", std::nullopt},
+      {"\"ANN\",", std::nullopt},
+      {"O\"BRIEN", "O\"BRIEN"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readTypedName(c.line), c.name) << "line '" << c.line << "'";
+  }
+}
+
+TEST_F(HallOfFameTest, ADoubleQuoteInANameIsStoredAsAnApostrophe) {
+  writeBytes(path, "\"ANN\",5200\r\n");
+  type("O\"BRIEN");
+  pressAnyKey();
+  float score = 6000;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(readBytes(path), "\"O'BRIEN\",6000\r\n\"ANN\",5200\r\n" + emptyLines(8));
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  6000   O'BRIEN");
+}
+
+TEST_F(HallOfFameTest, ControlCodesInANameShowAsGlyphs) {
+  // Form feed and "cursor home" would clear the table or move the cursor if printed raw.
+  writeBytes(path, "\"A\x0c\x0b" "B\",5200\r\n");
+  pressAnyKey();
+  float score = 0;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(h.code(8, 45), 'A');
+  EXPECT_EQ(h.code(8, 46), 12);
+  EXPECT_EQ(h.code(8, 47), 11);
+  EXPECT_EQ(h.code(8, 48), 'B');
+  EXPECT_EQ(row(5), std::string(36, ' ') + "SCORE   NAME");
+}
+
+TEST_F(HallOfFameTest, ScoresOfTenMillionShowInExponentForm) {
+  type("BIG");
+  pressAnyKey();
+  float score = 12345678;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  1.234568E+07 BIG");
+  EXPECT_EQ(readBytes(path), "\"BIG\",1.234568E+07\r\n" + emptyLines(9));
+}
+
+TEST_F(HallOfFameTest, ANameLongerThan36ColumnsStartsOnTheNextRow) {
+  writeBytes(path, "\"" + std::string(37, 'N') + "\",5200\r\n");
+  pressAnyKey();
+  float score = 0;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  5200");
+  // Row 9 is printed over afterwards from column 33 on.
+  EXPECT_EQ(h.text(9, 1, 32), std::string(32, 'N'));
+}
+
+TEST_F(HallOfFameTest, AScoreThatCannotBeSavedIsSaidOnRow22) {
+  std::filesystem::create_directory(path);
+  type("ANN");
+  pressAnyKey();
+  float score = 300;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(score, EnteredScore);
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  300    ANN");  // the table shows the entry
+  EXPECT_EQ(row(22), "Score not saved: tarnwick.sco is not a regular file");
+  EXPECT_EQ(row(20), std::string(29, ' ') + "Press any key to continue...");
+  EXPECT_EQ(h.console.screen().cursorRow(), 21);
+  EXPECT_EQ(h.console.screen().cursorColumn(), 1);
+}
+
+TEST_F(HallOfFameTest, ADamagedFileIsKeptAndThePlayerIsTold) {
+  writeBytes(path, "\"ANN\",5200\r\n\"BOB\",lots\r\n");
+  type("CID");
+  pressAnyKey();
+  float score = 100;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(readBytes(file.badCopyPath()), "\"ANN\",5200\r\n\"BOB\",lots\r\n");
+  EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\n\"CID\",100\r\n" + emptyLines(8));
+  EXPECT_EQ(row(22), "The damaged score file was kept as tarnwick.sco.bad");
+}
+
+TEST_F(HallOfFameTest, TheTableShownIsWhatTheFileHoldsAfterTheSave) {
+  writeBytes(path, "\"ANN\",5200\r\n");
+  // Another game saves 6000 while this player types the name.
+  h.backend.onWait = [this, done = false](console::HeadlessBackend&, double) mutable {
+    if (!done && h.row(1).starts_with("You have")) {
+      done = true;
+      ScoreFile other(path);
+      other.save({"EVE", 6000});
+    }
+  };
+  type("DAN");
+  pressAnyKey();
+  float score = 5500;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(readBytes(path),
+            "\"EVE\",6000\r\n\"DAN\",5500\r\n\"ANN\",5200\r\n" + emptyLines(7));
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  6000   EVE");
+  EXPECT_EQ(row(9), std::string(32, ' ') + " 2.  5500   DAN");
+  EXPECT_EQ(row(10), std::string(32, ' ') + " 3.  5200   ANN");
+}
+
+TEST_F(HallOfFameTest, AReplayShowsTheEntryButWritesNothing) {
+  ScoreFile replay(path, false);
+  type("ANN");
+  pressAnyKey();
+  float score = 5200;
+  showHallOfFame(score, h.console, replay);
+  EXPECT_EQ(score, EnteredScore);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  5200   ANN");
+  EXPECT_EQ(row(22), "");
+}
+
+}  // namespace
+}  // namespace tarnwick::halloffame
