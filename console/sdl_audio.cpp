@@ -2,12 +2,46 @@
 #include "console/sdl_audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace tarnwick::console {
+namespace {
+
+// SDL's log and the sound libraries below it write to stderr, which is the terminal the
+// game draws on. The game says once, after it ends, that sound was off and why.
+void dropSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+// Sends stderr to /dev/null for its lifetime (the device's opening, where the sound
+// libraries report a missing device on their own).
+class StderrMuted {
+ public:
+  StderrMuted() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~StderrMuted() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  StderrMuted(const StderrMuted&) = delete;
+  StderrMuted& operator=(const StderrMuted&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
 
 SquareWaveVoice::SquareWaveVoice(int sampleRate, double lagSeconds)
     : sampleRate_(sampleRate), lag_(lagSeconds), rampStep_(1.0 / (RampSeconds * sampleRate)) {}
@@ -94,11 +128,12 @@ struct SdlAudioCallback {
 
 SdlAudio::SdlAudio(std::function<double()> gameClock) : gameClock_(std::move(gameClock)) {}
 
-std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock,
-                                         std::string& whyNot) {
+std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock, std::string& whyNot) {
   // SDL must leave Ctrl-C and kill to the game.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tarnwick");
+  SDL_LogSetOutputFunction(&dropSdlLog, nullptr);
+  StderrMuted muted;
   if (SDL_Init(SDL_INIT_AUDIO) != 0) {
     whyNot = SDL_GetError();
     return nullptr;
@@ -113,8 +148,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock,
   want.callback = &SdlAudioCallback::fill;
   want.userdata = audio.get();
   SDL_AudioSpec have{};
-  audio->device_ =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (audio->device_ == 0) {
     whyNot = SDL_GetError();
     if (whyNot.empty()) whyNot = "no audio device";
@@ -123,8 +157,8 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock,
   audio->sampleRate_ = have.freq;
   audio->bufferFrames_ = have.samples;
   // One buffer of lag: what is queued now is still ahead of what was rendered.
-  audio->voice_ = std::make_unique<SquareWaveVoice>(
-      have.freq, static_cast<double>(have.samples) / have.freq);
+  audio->voice_ =
+      std::make_unique<SquareWaveVoice>(have.freq, static_cast<double>(have.samples) / have.freq);
   SDL_PauseAudioDevice(audio->device_, 0);
   return audio;
 }

@@ -57,8 +57,8 @@ class SquareWaveVoice {
   mutable std::mutex mutex_;
   std::deque<ToneEntry> entries_;  // not yet ended at the cursor, in order
   std::optional<double> cursor_;
-  double phase_ = 0;     // 0..1 within the current period
-  double gain_ = 0;      // 0..1, follows the sounding or silent state by ramps
+  double phase_ = 0;       // 0..1 within the current period
+  double gain_ = 0;        // 0..1, follows the sounding or silent state by ramps
   int lastFrequency_ = 0;  // the wave keeps its pitch while it fades out
   int skips_ = 0;
   int holds_ = 0;
@@ -72,9 +72,10 @@ class SdlAudio : public AudioOut {
   // Opens SDL's audio subsystem (only that, and without SDL's signal handlers) and the
   // default output device, and starts playing. `gameClock` is read on the audio thread,
   // once per callback, so it must be thread-safe. Returns nullptr, with SDL's reason in
-  // `whyNot`, when no device can be opened; the subsystem is then closed again.
-  static std::unique_ptr<SdlAudio> open(std::function<double()> gameClock,
-                                        std::string& whyNot);
+  // `whyNot`, when no device can be opened; the subsystem is then closed again. SDL's
+  // log goes nowhere, and stderr is muted while the device opens, so that nothing is
+  // written over the game's screen.
+  static std::unique_ptr<SdlAudio> open(std::function<double()> gameClock, std::string& whyNot);
 
   // Stops the callback, closes the device and quits the audio subsystem.
   ~SdlAudio() override;

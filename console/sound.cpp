@@ -68,11 +68,13 @@ class MusicReader {
 
  private:
   [[noreturn]] void fail() const {
-    throw ErrorStop(IllegalFunctionCall, "playMusic \"" + std::string(music_) +
-                                             "\" at position " + std::to_string(command_ + 1));
+    throw ErrorStop(IllegalFunctionCall, "playMusic \"" + std::string(music_) + "\" at position " +
+                                             std::to_string(command_ + 1));
   }
 
-  bool digitAhead() const { return pos_ < music_.size() && music_[pos_] >= '0' && music_[pos_] <= '9'; }
+  bool digitAhead() const {
+    return pos_ < music_.size() && music_[pos_] >= '0' && music_[pos_] <= '9';
+  }
 
   // The number right behind the command, which must lie in lo..hi.
   int number(int lo, int hi) {

@@ -29,6 +29,11 @@
 #include "console/cp437.h"
 #include "console/error_stop.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+#include <sanitizer/common_interface_defs.h>
+#define TARNWICK_SANITIZER_DEATH_CALLBACK 1
+#endif
+
 namespace tarnwick::console {
 
 // ---------------------------------------------------------------------------------------
@@ -130,6 +135,10 @@ void installSessionHandlers() {
   for (std::size_t i = 0; i < std::size(CrashSignals); ++i) {
     setHandler(CrashSignals[i], onCrash, SA_RESETHAND | SA_ONSTACK, &previousHandlers.crash[i]);
   }
+#ifdef TARNWICK_SANITIZER_DEATH_CALLBACK
+  // A sanitizer keeps the crash signals for its own report and then exits: restore first.
+  __sanitizer_set_death_callback(emergencyRestore);
+#endif
 }
 
 void removeSessionHandlers() {
@@ -139,6 +148,9 @@ void removeSessionHandlers() {
   for (std::size_t i = 0; i < std::size(CrashSignals); ++i) {
     sigaction(CrashSignals[i], &previousHandlers.crash[i], nullptr);
   }
+#ifdef TARNWICK_SANITIZER_DEATH_CALLBACK
+  __sanitizer_set_death_callback(nullptr);
+#endif
 }
 
 void drainWakePipe() {
@@ -417,16 +429,21 @@ double TerminalBackend::secondsSinceMidnight() {
 
 int TerminalBackend::colorPair(int foreground, int background) {
   if (colors_ < 8) return 0;
-  const std::size_t slot = static_cast<std::size_t>(foreground * 8 + background);
-  if (pairs_[slot] != 0) return pairs_[slot];
-  if (nextPair_ >= pairLimit_ || nextPair_ > SHRT_MAX) {
-    return background == 0 ? 0 : colorPair(foreground, 0);  // out of pairs: keep the glyph
+  // Fixed pair numbers: the pairs of background 0 come first, so a terminal with few
+  // pairs (64 with 8 colours, where pair 0 is the terminal's own) loses only the last
+  // combination, light grey on light grey, which is then shown on black.
+  const int foregrounds = colors_ >= 16 ? 16 : 8;
+  const int fg = colors_ >= 16 ? foreground : (foreground & 7);
+  const int pair = 1 + fg + foregrounds * background;
+  if (pair >= pairLimit_ || pair > SHRT_MAX) return background == 0 ? 0 : colorPair(foreground, 0);
+  const std::size_t slot = static_cast<std::size_t>(pair);
+  if (!pairReady_[slot]) {
+    short cursesFg = PcToCurses[fg & 7];
+    if (fg >= BrightOffset) cursesFg = static_cast<short>(cursesFg + BrightOffset);
+    init_pair(static_cast<short>(pair), cursesFg, PcToCurses[background & 7]);
+    pairReady_[slot] = true;
   }
-  short fg = PcToCurses[foreground & 7];
-  if (foreground >= BrightOffset && colors_ >= 16) fg = static_cast<short>(fg + BrightOffset);
-  init_pair(static_cast<short>(nextPair_), fg, PcToCurses[background & 7]);
-  pairs_[slot] = static_cast<short>(nextPair_);
-  return nextPair_++;
+  return pair;
 }
 
 bool TerminalBackend::blinkPhaseOn() const {
@@ -505,26 +522,29 @@ void TerminalBackend::redrawAll() {
 }
 
 void TerminalBackend::drawTooSmallMessage() {
-  char size[64];
-  std::snprintf(size, sizeof size, "%d columns by %d rows", COLS, LINES);
-  const std::string text =
-      std::string("Tarnwick needs a terminal of at least 80 columns by 25 rows; this one has ") +
-      size +
-      ". Make the window larger (one more row is often enough) or the font smaller. "
-      "The game is paused and goes on by itself as soon as it fits.";
-  // Word-wrapped to the width there is.
-  const int width = std::max(COLS, 1);
+  char sizeLine[80];
+  std::snprintf(sizeLine, sizeof sizeLine, "This one has %d columns by %d rows.", COLS, LINES);
+  const std::string message[] = {
+      "Tarnwick needs a terminal of at least 80 columns by 25 rows.",
+      sizeLine,
+      "Make the window larger (one more row is often enough) or the font smaller.",
+      "The game is paused and goes on by itself as soon as it fits.",
+  };
+  // Each line word-wrapped to the width there is.
+  const std::size_t width = static_cast<std::size_t>(std::max(COLS, 1));
   int row = 0;
-  std::size_t start = 0;
-  while (start < text.size() && row < LINES) {
-    std::size_t end = std::min(text.size(), start + static_cast<std::size_t>(width));
-    if (end < text.size()) {
-      const std::size_t space = text.rfind(' ', end);
-      if (space != std::string::npos && space > start) end = space;
+  for (const std::string& text : message) {
+    std::size_t start = 0;
+    while (start < text.size() && row < LINES) {
+      std::size_t end = std::min(text.size(), start + width);
+      if (end < text.size()) {
+        const std::size_t space = text.rfind(' ', end);
+        if (space != std::string::npos && space > start) end = space;
+      }
+      mvwaddnstr(stdscr, row++, 0, text.c_str() + start, static_cast<int>(end - start));
+      start = end;
+      while (start < text.size() && text[start] == ' ') ++start;
     }
-    mvwaddnstr(stdscr, row++, 0, text.c_str() + start, static_cast<int>(end - start));
-    start = end;
-    while (start < text.size() && text[start] == ' ') ++start;
   }
 }
 

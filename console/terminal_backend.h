@@ -111,8 +111,7 @@ class TerminalBackend : public Backend {
   Screen frame_;
   bool haveFrame_ = false;
   std::array<DrawnCell, ScreenRows * ScreenColumns> shadow_{};
-  std::array<short, 16 * 8> pairs_{};
-  int nextPair_ = 1;
+  std::array<bool, 1 + 16 * 8> pairReady_{};
   KeyDecoder decoder_;
 
   // The game clock: game time = monotonic time - offset; while frozen, the time it

@@ -87,12 +87,13 @@ void showHallOfFame(float& score, console::Console& console, const ScoreFile& sc
 
   std::string message;
   if (slot != 0) {
+    // The table shown is the file's as saved, other games' entries included.
     SaveResult saved = scoreFile.save(ScoreEntry{table[slot].name, playerScore});
-    if (saved.written) {
-      table = saved.table;  // what the file holds now, other games' entries included
-      message = saved.note;
-    } else if (!saved.problem.empty()) {
+    table = saved.table;
+    if (!saved.problem.empty()) {
       message = std::string(NotSavedText) + saved.problem;
+    } else {
+      message = saved.note;
     }
   }
 

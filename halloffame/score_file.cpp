@@ -2,15 +2,16 @@
 #include "halloffame/score_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
-#include <cstring>
-#include <ctime>
 #include <system_error>
+#include <thread>
 
 #include "console/number_format.h"
 
@@ -28,7 +29,7 @@ inline constexpr std::string_view LineEnd = "\r\n";
 
 // How long a writer waits for another game to finish with the file.
 inline constexpr int LockAttempts = 500;
-inline constexpr long LockRetryNanoseconds = 10'000'000;  // 10 ms, so 5 s in all
+inline constexpr std::chrono::milliseconds LockRetryPause{10};  // so 5 s in all
 
 bool isLineEnd(char c) { return c == Return || c == LineFeed; }
 
@@ -209,8 +210,8 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 int replaceFile(const std::filesystem::path& target, const std::filesystem::path& temporary,
                 std::string_view bytes, mode_t mode) {
   ::unlink(temporary.c_str());  // a leftover of a writer that was killed
-  FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                            0666));
+  FileDescriptor out(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
   if (out.get() < 0) return errno;
   auto fail = [&](int error) {
     ::unlink(temporary.c_str());
@@ -236,16 +237,12 @@ int replaceFile(const std::filesystem::path& target, const std::filesystem::path
   return 0;
 }
 
-// Takes a write lock on the whole of `fd`, retrying for a few seconds.
+// Takes the exclusive lock on `fd`, retrying for a few seconds.
 int lockFile(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-    if (::fcntl(fd, F_SETLK, &lock) == 0) return 0;
-    if (errno != EACCES && errno != EAGAIN && errno != EINTR) return errno;
-    struct timespec pause {0, LockRetryNanoseconds};
-    ::nanosleep(&pause, nullptr);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    std::this_thread::sleep_for(LockRetryPause);
   }
   return EWOULDBLOCK;
 }
@@ -313,7 +310,8 @@ ScoreFileRead ScoreFile::read() const {
     return unreadable("cannot open " + name + ": " + errorText(errno));
   }
   struct stat info {};
-  if (::fstat(in.get(), &info) != 0) return unreadable("cannot read " + name + ": " + errorText(errno));
+  if (::fstat(in.get(), &info) != 0)
+    return unreadable("cannot read " + name + ": " + errorText(errno));
   if (!S_ISREG(info.st_mode)) return unreadable(name + " is not a regular file");
   if (static_cast<std::uintmax_t>(info.st_size) > MaxScoreFileSize) {
     return unreadable(name + " is larger than 64 KiB");
@@ -342,22 +340,24 @@ ScoreFileRead ScoreFile::read() const {
 SaveResult ScoreFile::save(const ScoreEntry& entry) const {
   SaveResult result;
   const std::string name = path_.filename().string();
-  if (!writable_) {
+  // Where no locked read is possible, the table shown is the one read without the lock.
+  auto withoutLock = [&](std::string problem) {
     result.slot = mergeEntry(result.table, read().entries, entry);
+    result.problem = std::move(problem);
     return result;
-  }
+  };
+  if (!writable_) return withoutLock("");
   FileSizeSignalGuard signalGuard;
 
+  // A lock file that only allows reading still locks: flock needs no write access.
   const std::filesystem::path lock = lockPath();
-  FileDescriptor lockFd(::open(lock.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
+  FileDescriptor lockFd(::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
   if (lockFd.get() < 0) {
-    result.problem = "cannot create " + lock.filename().string() + ": " + errorText(errno);
-    return result;
+    return withoutLock("cannot open " + lock.filename().string() + ": " + errorText(errno));
   }
   if (int error = lockFile(lockFd.get()); error != 0) {
-    result.problem = error == EWOULDBLOCK ? name + " is busy in another game"
-                                          : "cannot lock " + name + ": " + errorText(error);
-    return result;
+    return withoutLock(error == EWOULDBLOCK ? name + " is busy in another game"
+                                            : "cannot lock " + name + ": " + errorText(error));
   }
   // The lock lasts until lockFd closes, after the rename.
 
@@ -367,7 +367,10 @@ SaveResult ScoreFile::save(const ScoreEntry& entry) const {
     result.problem = now.problem;
     return result;
   }
-  if (result.slot == 0) return result;  // other games took every place meanwhile
+  if (result.slot == 0) {
+    result.problem = "higher scores were saved meanwhile";
+    return result;
+  }
 
   mode_t mode = 0;
   if (now.status != ReadStatus::Missing) {
@@ -381,13 +384,13 @@ SaveResult ScoreFile::save(const ScoreEntry& entry) const {
   if (now.status == ReadStatus::Damaged) {
     const std::filesystem::path bad = badCopyPath();
     if (int error = replaceFile(bad, withSuffix(bad, ".tmp"), now.bytes, mode); error != 0) {
-      result.problem = "cannot keep a copy of the damaged " + name + ": " + errorText(error);
+      result.problem = "cannot copy the damaged " + name + ": " + errorText(error);
       return result;
     }
     result.note = "The damaged score file was kept as " + bad.filename().string();
   }
-  if (int error = replaceFile(path_, withSuffix(path_, ".tmp"), formatScoreText(result.table), mode);
-      error != 0) {
+  const std::string text = formatScoreText(result.table);
+  if (int error = replaceFile(path_, withSuffix(path_, ".tmp"), text, mode); error != 0) {
     result.problem = "cannot write " + name + ": " + errorText(error);
     result.note.clear();
     return result;

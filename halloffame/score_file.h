@@ -51,10 +51,12 @@ struct ScoreFileRead {
 
 struct SaveResult {
   bool written = false;  // the file now holds `table`
-  int slot = 0;          // where the entry went in the table read under the lock, 0 if nowhere
-  HallOfFame table;      // the table as written (or as it would have been)
-  std::string problem;   // why the score was not saved; empty when nothing went wrong
-  std::string note;      // something the player should know beside success (a kept copy)
+  int slot = 0;          // where the entry went in `table`, 0 if nowhere
+  // The table to show: as written; or, when not written, the file's table (read under the
+  // lock where one was taken) with the entry placed where it would have gone.
+  HallOfFame table;
+  std::string problem;  // why the score was not saved; empty when written or not writable
+  std::string note;     // something the player should know beside success (a kept copy)
 };
 
 class ScoreFile {
@@ -77,8 +79,9 @@ class ScoreFile {
   // game to finish), reads the file again, places the entry by the table's rule, keeps a
   // copy of a damaged file as badCopyPath(), writes a temporary file in the same folder,
   // flushes it to disk and renames it over the score file, then releases the lock. Any
-  // failure leaves the score file as it was and says why in `problem`. A read-only score
-  // file is respected. When not writable, nothing is touched and `problem` stays empty.
+  // failure leaves the score file as it was and says why in `problem`, as does an entry
+  // that no longer enters because other games saved higher scores meanwhile. A read-only
+  // score file is left alone. When not writable, nothing is touched and `problem` is empty.
   SaveResult save(const ScoreEntry& entry) const;
 
  private:

@@ -46,8 +46,7 @@ int fillHallOfFame(HallOfFame& table, std::span<const ScoreEntry> fileEntries, f
 
 // Places a finished entry into the table that `fileEntries` give now, by the same rule.
 // Used after the file was read again under the lock. Returns the slot taken or 0.
-int mergeEntry(HallOfFame& table, std::span<const ScoreEntry> fileEntries,
-               const ScoreEntry& entry);
+int mergeEntry(HallOfFame& table, std::span<const ScoreEntry> fileEntries, const ScoreEntry& entry);
 
 // The name as the score file can hold it: a double quote (which would end the name)
 // becomes an apostrophe; a carriage return, line feed or byte 26 (which would end the

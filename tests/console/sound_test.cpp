@@ -60,33 +60,60 @@ struct TuneCase {
   const char* name;
   const char* music;
   int entries;
-  double seconds;             // from the first entry's start to the last one's end
-  double callerHeld;          // how long playMusic holds its caller
+  double seconds;     // from the first entry's start to the last one's end
+  double callerHeld;  // how long playMusic holds its caller
   MusicState after;
   std::vector<int> firstTones;  // the first sounding frequencies, in Hz
 };
 
 const std::vector<TuneCase> GameTunes = {
     {"new game / after a black hole", "MBT120N0", 1, 0.5, 0, background(120, 4, 4), {}},
-    {"bonus ship", "MFT120L16CCDDEECCFFDDBBABCDEFG", 42, 21 * 0.125, 21 * 0.125,
-     MusicState{120, 16, 4, true, 7}, {1047, 1047, 1175, 1175, 1319, 1319, 1047}},
+    {"bonus ship",
+     "MFT120L16CCDDEECCFFDDBBABCDEFG",
+     42,
+     21 * 0.125,
+     21 * 0.125,
+     MusicState{120, 16, 4, true, 7},
+     {1047, 1047, 1175, 1175, 1319, 1319, 1047}},
     {"bonus", "MBT120L8CEG", 6, 3 * 0.25, 0, background(120, 8, 4), {1047, 1319, 1568}},
     {"strength exhausted",
-     "MBT240L32BAGFEDCBAGFEDCBAGFEDCBAGFEDCBAGFEDCBAGFEDCBAGFEDC", 98, 49.0 / 32, 30.0 / 32,
-     background(240, 32, 4), {1976, 1760, 1568, 1397, 1319, 1175, 1047, 1976}},
-    {"cruiser collision", "MBO0T120L16CDCDEDEFEFGFGAGABABCBCDCDCO4", 52, 26 * 0.125, 7 * 0.125,
-     background(120, 16, 4), {65, 73, 65, 73, 82, 73, 82, 87, 82, 87, 98, 87, 98, 110, 98, 110,
-                              123, 110, 123, 65}},
-    {"escape", "MBT120L32O4ACBDGEFP48O2FEGDBCAP48O3ACBDGEF", 44, 21 * 0.0625 + 2.0 / 24, 3 * 0.0625,
+     "MBT240L32BAGFEDCBAGFEDCBAGFEDCBAGFEDCBAGFEDCBAGFEDCBAGFEDC",
+     98,
+     49.0 / 32,
+     30.0 / 32,
+     background(240, 32, 4),
+     {1976, 1760, 1568, 1397, 1319, 1175, 1047, 1976}},
+    {"cruiser collision",
+     "MBO0T120L16CDCDEDEFEFGFGAGABABCBCDCDCO4",
+     52,
+     26 * 0.125,
+     7 * 0.125,
+     background(120, 16, 4),
+     {65, 73, 65, 73, 82, 73, 82, 87, 82, 87, 98, 87, 98, 110, 98, 110, 123, 110, 123, 65}},
+    {"escape",
+     "MBT120L32O4ACBDGEFP48O2FEGDBCAP48O3ACBDGEF",
+     44,
+     21 * 0.0625 + 2.0 / 24,
+     3 * 0.0625,
      background(120, 32, 3),
-     {1760, 1047, 1976, 1175, 1568, 1319, 1397, 349, 330, 392, 294, 494, 262, 440, 880, 523,
-      988, 587, 784, 659, 699}},
+     {1760, 1047, 1976, 1175, 1568, 1319, 1397, 349, 330, 392, 294,
+      494,  262,  440,  880,  523,  988,  587,  784, 659, 699}},
     {"scout", "MBT120GFE", 6, 3 * 0.5, 0, background(120, 4, 4), {1568, 1397, 1319}},
     {"geod", "MBT120L32N55N57N55", 6, 3 * 0.0625, 0, background(120, 32, 4), {1480, 1661, 1480}},
-    {"black hole", "MBT240L64AGBFCEDECFBGA", 26, 13.0 / 64, 0, background(240, 64, 4),
+    {"black hole",
+     "MBT240L64AGBFCEDECFBGA",
+     26,
+     13.0 / 64,
+     0,
+     background(240, 64, 4),
      {1760, 1568, 1976, 1397, 1047, 1319, 1175}},
-    {"pit completed", "L8MBT120CDECEDFFAGBBDACDABBDACBBAFGGGCDCBAA", 70, 35 * 0.25, 16 * 0.25,
-     background(120, 8, 4), {1047, 1175, 1319, 1047, 1319, 1175, 1397}},
+    {"pit completed",
+     "L8MBT120CDECEDFFAGBBDACDABBDACBBAFGGGCDCBAA",
+     70,
+     35 * 0.25,
+     16 * 0.25,
+     background(120, 8, 4),
+     {1047, 1175, 1319, 1047, 1319, 1175, 1397}},
 };
 
 TEST(GameTunes, DurationEntriesFrequenciesAndStateLeft) {
@@ -132,7 +159,7 @@ TEST(GameTunes, CruiserTuneOctaveZeroNotesAndGeodNotes) {
   EXPECT_EQ(noteFrequency(4, 8), 1661);  // N57: octave 4, G#, 1661.25
   EXPECT_EQ(noteFrequency(4, 4), 1319);  // E4: 1318.5, a half rounded up
   EXPECT_EQ(noteFrequency(6, 11), 7902);
-  EXPECT_EQ(noteFrequency(1, 1), 139);   // C#1: 4435 / 32 = 138.59
+  EXPECT_EQ(noteFrequency(1, 1), 139);  // C#1: 4435 / 32 = 138.59
 }
 
 // The state a string leaves is what the next one starts from: the scout's "GFE" after
@@ -162,9 +189,9 @@ TEST_F(SoundFixture, QueuedNotesFallsAsTimePasses) {
     int queued;
     double nextStart;  // < 0: none
   };
-  const Step steps[] = {{0.0, 5, 0.21875},   {0.1, 5, 0.21875}, {0.21875, 4, 0.25},
-                        {0.25, 3, 0.46875},  {0.3, 3, 0.46875}, {0.46875, 2, 0.5},
-                        {0.5, 1, 0.71875},   {0.71875, 0, -1},  {0.75, 0, -1},
+  const Step steps[] = {{0.0, 5, 0.21875},  {0.1, 5, 0.21875}, {0.21875, 4, 0.25},
+                        {0.25, 3, 0.46875}, {0.3, 3, 0.46875}, {0.46875, 2, 0.5},
+                        {0.5, 1, 0.71875},  {0.71875, 0, -1},  {0.75, 0, -1},
                         {5.0, 0, -1}};
   for (const Step& step : steps) {
     clock.t = step.at;
@@ -267,7 +294,7 @@ TEST(MusicExtras, SharpsFlatsLengthsDotsOctaveStepsArticulation) {
       {"C#", {{0, 0.4375, 1109}, {0, 0.0625, 0}}},
       {"C+", {{0, 0.4375, 1109}, {0, 0.0625, 0}}},
       {"D-", {{0, 0.4375, 1109}, {0, 0.0625, 0}}},
-      {"C-", {{0, 0.4375, 988}, {0, 0.0625, 0}}},  // B of octave 3
+      {"C-", {{0, 0.4375, 988}, {0, 0.0625, 0}}},   // B of octave 3
       {"B#", {{0, 0.4375, 2093}, {0, 0.0625, 0}}},  // C of octave 5
       {"C8", {{0, 0.21875, 1047}, {0, 0.03125, 0}}},
       {"C.", {{0, 0.65625, 1047}, {0, 0.09375, 0}}},
@@ -292,8 +319,8 @@ TEST(MusicExtras, SharpsFlatsLengthsDotsOctaveStepsArticulation) {
 }
 
 TEST(MusicExtras, RangeBoundsAreAccepted) {
-  for (const char* music : {"T32", "T255", "L1", "L64", "O0", "O6", "N84", "P1", "P64", "C64",
-                            "C1", "O6B", "O0C", "T0120"}) {
+  for (const char* music : {"T32", "T255", "L1", "L64", "O0", "O6", "N84", "P1", "P64", "C64", "C1",
+                            "O6B", "O0C", "T0120"}) {
     EXPECT_NO_THROW(parseMusic(music, StartUp)) << music;
   }
 }
@@ -304,12 +331,16 @@ TEST_F(SoundFixture, BadStringsAreTheIllegalFunctionCallStop) {
     int position;
   };
   const Case cases[] = {
-      {"X", 1},      {"MBX", 3},   {"M", 1},     {"MX", 1},    {"T", 1},     {"TA", 1},
-      {"T31", 1},    {"T256", 1},  {"L0", 1},    {"L65", 1},   {"O7", 1},    {"O-1", 1},
-      {"N85", 1},    {"N", 1},     {"P0", 1},    {"P65", 1},   {"P", 1},     {"H", 1},
-      {"c", 1},      {"CDE,", 4},  {"O6B#", 3},  {"O0C-", 3},  {"O0<", 3},   {"O6>", 3},
-      {"C65", 1},    {"C0", 1},    {"T99999999999999999999", 1}, {"MBT120X", 7},
-      {"L8CEG\n", 6},
+      {"X", 1},       {"MBX", 3},     {"M", 1},
+      {"MX", 1},      {"T", 1},       {"TA", 1},
+      {"T31", 1},     {"T256", 1},    {"L0", 1},
+      {"L65", 1},     {"O7", 1},      {"O-1", 1},
+      {"N85", 1},     {"N", 1},       {"P0", 1},
+      {"P65", 1},     {"P", 1},       {"H", 1},
+      {"c", 1},       {"CDE,", 4},    {"O6B#", 3},
+      {"O0C-", 3},    {"O0<", 3},     {"O6>", 3},
+      {"C65", 1},     {"C0", 1},      {"T99999999999999999999", 1},
+      {"MBT120X", 7}, {"L8CEG\n", 6},
   };
   for (const Case& c : cases) {
     try {
@@ -333,9 +364,12 @@ TEST_F(SoundFixture, BadTonesAreTheIllegalFunctionCallStop) {
     double ticks;
     const char* place;
   };
-  const Case cases[] = {{36, 1, "playTone 36, 1"},       {32768, 1, "playTone 32768, 1"},
-                        {-1, 1, "playTone -1, 1"},       {1, 1, "playTone 1, 1"},
-                        {60, -1, "playTone 60, -1"},     {60, 65536, "playTone 60, 65536"},
+  const Case cases[] = {{36, 1, "playTone 36, 1"},
+                        {32768, 1, "playTone 32768, 1"},
+                        {-1, 1, "playTone -1, 1"},
+                        {1, 1, "playTone 1, 1"},
+                        {60, -1, "playTone 60, -1"},
+                        {60, 65536, "playTone 60, 65536"},
                         {60, std::numeric_limits<double>::quiet_NaN(), "playTone 60, nan"}};
   for (const Case& c : cases) {
     try {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
 #include "support/headless_console.h"
 
 namespace tarnwick::game {
@@ -20,12 +22,7 @@ constexpr std::int16_t PeacefulSpawnBias = -2000;
 
 class GameLoop : public ::testing::Test {
  protected:
-  GameLoop() {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("tarnwick-game-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory_);
-  }
+  GameLoop() { std::filesystem::create_directories(directory_); }
   ~GameLoop() override { std::filesystem::remove_all(directory_); }
 
   // A new game's first pit, as the main routine starts it.
@@ -46,7 +43,9 @@ class GameLoop : public ::testing::Test {
 
   testing::HeadlessConsole h;
   GameState state;
-  std::filesystem::path directory_;
+  std::filesystem::path directory_ = std::filesystem::temp_directory_path() /
+                                     ("tarnwick-game-" + std::to_string(::getpid()) + "-" +
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
   halloffame::ScoreFile scoreFile{directory_ / "tarnwick.sco"};
 };
 

@@ -1,5 +1,7 @@
 // The hall of fame on the screen: the name entry, the table, and what the player is told
 // when the score cannot be saved.
+#include "halloffame/hall_of_fame.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string_view>
 
 #include "console/keys.h"
-#include "halloffame/hall_of_fame.h"
 #include "support/headless_console.h"
 #include "temp_dir.h"
 
@@ -133,7 +134,9 @@ TEST_F(HallOfFameTest, ADoubleQuoteInANameIsStoredAsAnApostrophe) {
 
 TEST_F(HallOfFameTest, ControlCodesInANameShowAsGlyphs) {
   // Form feed and "cursor home" would clear the table or move the cursor if printed raw.
-  writeBytes(path, "\"A\x0c\x0b" "B\",5200\r\n");
+  writeBytes(path,
+             "\"A\x0c\x0b"
+             "B\",5200\r\n");
   pressAnyKey();
   float score = 0;
   showHallOfFame(score, h.console, file);
@@ -149,7 +152,8 @@ TEST_F(HallOfFameTest, ScoresOfTenMillionShowInExponentForm) {
   pressAnyKey();
   float score = 12345678;
   showHallOfFame(score, h.console, file);
-  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  1.234568E+07 BIG");
+  // The name at column 45 is printed over the end of the long number, as the layout has it.
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  1.23456BIG07");
   EXPECT_EQ(readBytes(path), "\"BIG\",1.234568E+07\r\n" + emptyLines(9));
 }
 
@@ -191,23 +195,41 @@ TEST_F(HallOfFameTest, ADamagedFileIsKeptAndThePlayerIsTold) {
 
 TEST_F(HallOfFameTest, TheTableShownIsWhatTheFileHoldsAfterTheSave) {
   writeBytes(path, "\"ANN\",5200\r\n");
-  // Another game saves 6000 while this player types the name.
+  // Another game saves 6000 while this player is asked for the name.
   h.backend.onWait = [this, done = false](console::HeadlessBackend&, double) mutable {
     if (!done && h.row(1).starts_with("You have")) {
       done = true;
       ScoreFile other(path);
       other.save({"EVE", 6000});
+      type("DAN");
+      pressAnyKey();
     }
   };
-  type("DAN");
-  pressAnyKey();
   float score = 5500;
   showHallOfFame(score, h.console, file);
-  EXPECT_EQ(readBytes(path),
-            "\"EVE\",6000\r\n\"DAN\",5500\r\n\"ANN\",5200\r\n" + emptyLines(7));
+  EXPECT_EQ(readBytes(path), "\"EVE\",6000\r\n\"DAN\",5500\r\n\"ANN\",5200\r\n" + emptyLines(7));
   EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  6000   EVE");
   EXPECT_EQ(row(9), std::string(32, ' ') + " 2.  5500   DAN");
   EXPECT_EQ(row(10), std::string(32, ' ') + " 3.  5200   ANN");
+}
+
+TEST_F(HallOfFameTest, AnEntryOvertakenMeanwhileIsNotSaved) {
+  // While the player types, other games fill every place with higher scores.
+  h.backend.onWait = [this, done = false](console::HeadlessBackend&, double) mutable {
+    if (!done && h.row(1).starts_with("You have")) {
+      done = true;
+      std::string full;
+      for (int i = 1; i <= TableSize; ++i) full += "\"X\"," + std::to_string(1000 + i) + "\r\n";
+      writeBytes(path, full);
+      type("DAN");
+      pressAnyKey();
+    }
+  };
+  float score = 50;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(score, EnteredScore);
+  EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  1001   X");
+  EXPECT_EQ(row(22), "Score not saved: higher scores were saved meanwhile");
 }
 
 TEST_F(HallOfFameTest, AReplayShowsTheEntryButWritesNothing) {

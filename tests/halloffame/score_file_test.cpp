@@ -1,9 +1,10 @@
 // The score file against faults from outside the game: missing, damaged, read-only, not a
 // file, too large, cut off by a file-size limit, a writer killed, ten games at once.
-#include <gtest/gtest.h>
+#include "halloffame/score_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "halloffame/score_file.h"
 #include "temp_dir.h"
 
 namespace tarnwick::halloffame {
@@ -62,7 +62,8 @@ ChildResult runInChild(const std::function<std::string()>& body, bool asNobody =
   ::close(channel[1]);
   ChildResult result;
   char buffer[256];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, n);
   ::close(channel[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -160,7 +161,9 @@ TEST_F(ScoreFileTest, WhatIsNotAScoreFileIsNeverWrittenOver) {
        },
        "tarnwick.sco is larger than 64 KiB"},
       {"a file one byte over 64 KiB",
-       [](const auto& p) { writeBytes(p, "\"ANN\",5200\r\n" + std::string(MaxScoreFileSize - 11, ' ')); },
+       [](const auto& p) {
+         writeBytes(p, "\"ANN\",5200\r\n" + std::string(MaxScoreFileSize - 11, ' '));
+       },
        "tarnwick.sco is larger than 64 KiB"},
   };
   for (const NotAFileCase& c : cases) {
@@ -199,7 +202,7 @@ TEST_F(ScoreFileTest, AMissingFolderIsReportedNotFatal) {
   EXPECT_EQ(nowhere.read().status, ReadStatus::Missing);
   const SaveResult saved = nowhere.save({"ANN", 100});
   EXPECT_FALSE(saved.written);
-  EXPECT_EQ(saved.problem, "cannot create tarnwick.sco.lock: No such file or directory");
+  EXPECT_EQ(saved.problem, "cannot open tarnwick.sco.lock: No such file or directory");
 }
 
 TEST_F(ScoreFileTest, AReplayNeverWrites) {
@@ -240,14 +243,14 @@ class PermissionTest : public ScoreFileTest {
   }
 };
 
-TEST_F(PermissionTest, AReadOnlyFileIsRespected) {
+TEST_F(PermissionTest, AReadOnlyFileIsLeftAlone) {
   std::filesystem::permissions(path, std::filesystem::perms(0444));
   expectNotSaved("cannot write tarnwick.sco: Permission denied");
 }
 
 TEST_F(PermissionTest, AReadOnlyFolderWithoutALockFile) {
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
-  expectNotSaved("cannot create tarnwick.sco.lock: Permission denied");
+  expectNotSaved("cannot open tarnwick.sco.lock: Permission denied");
 }
 
 TEST_F(PermissionTest, AReadOnlyFolderWithALockFile) {
@@ -257,6 +260,19 @@ TEST_F(PermissionTest, AReadOnlyFolderWithALockFile) {
   }
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
   expectNotSaved("cannot write tarnwick.sco: Permission denied");
+}
+
+TEST_F(PermissionTest, ALockFileThatOnlyAllowsReadingStillLocks) {
+  writeBytes(file.lockPath(), "");  // made by another user, readable by all
+  std::filesystem::permissions(file.lockPath(), std::filesystem::perms(0444));
+  const ChildResult child = runInChild(
+      [&] {
+        const SaveResult saved = file.save({"ANN", 5000});
+        return saved.written ? std::string("written") : saved.problem;
+      },
+      true);
+  EXPECT_EQ(child.output, "written");
+  EXPECT_EQ(file.read().entries.front(), (ScoreEntry{"ANN", 5000}));
 }
 
 TEST_F(PermissionTest, AnUnreadableFileIsNeverWrittenOver) {

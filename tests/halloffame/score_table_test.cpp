@@ -1,11 +1,11 @@
 // The table rules: where a score goes, what moves down and what falls out.
+#include "halloffame/score_table.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "halloffame/score_table.h"
 
 namespace tarnwick::halloffame {
 namespace {
@@ -36,26 +36,43 @@ struct InsertionCase {
 };
 
 const InsertionCase InsertionCases[] = {
-    {"slot 1 drops the old tenth", FullTable, 2000, 1,
+    {"slot 1 drops the old tenth",
+     FullTable,
+     2000,
+     1,
      {2000, 1000, 900, 800, 700, 600, 500, 400, 300, 200}},
-    {"slot 10 drops the old tenth", FullTable, 150, 10,
+    {"slot 10 drops the old tenth",
+     FullTable,
+     150,
+     10,
      {1000, 900, 800, 700, 600, 500, 400, 300, 200, 150}},
     {"between", FullTable, 550, 6, {1000, 900, 800, 700, 600, 550, 500, 400, 300, 200}},
     {"equal goes below", FullTable, 500, 7, {1000, 900, 800, 700, 600, 500, 500, 400, 300, 200}},
-    {"one above the last", FullTable, 101, 10,
-     {1000, 900, 800, 700, 600, 500, 400, 300, 200, 101}},
+    {"one above the last", FullTable, 101, 10, {1000, 900, 800, 700, 600, 500, 400, 300, 200, 101}},
     {"equal to the last stays out", FullTable, 100, 0, FullTable},
     {"empty file, score 1", {}, 1, 1, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"empty file, score 0 never enters", {}, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"negative score never enters", {300}, -50, 0, {300, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"fewer than ten fill with empty slots", {300, 200}, 250, 2,
+    {"fewer than ten fill with empty slots",
+     {300, 200},
+     250,
+     2,
      {300, 250, 200, 0, 0, 0, 0, 0, 0, 0}},
-    {"below the file's entries takes the first empty slot", {300, 200}, 5, 3,
+    {"below the file's entries takes the first empty slot",
+     {300, 200},
+     5,
+     3,
      {300, 200, 5, 0, 0, 0, 0, 0, 0, 0}},
-    {"an unsorted file: the first lower entry", {100, 500}, 200, 1,
+    {"an unsorted file: the first lower entry",
+     {100, 500},
+     200,
+     1,
      {200, 100, 500, 0, 0, 0, 0, 0, 0, 0}},
     {"more than ten: only ten are read",
-     {1000, 900, 800, 700, 600, 500, 400, 300, 200, 100, 50, 40}, 0, 0, FullTable},
+     {1000, 900, 800, 700, 600, 500, 400, 300, 200, 100, 50, 40},
+     0,
+     0,
+     FullTable},
 };
 
 TEST(ScoreTable, InsertionFollowsTheReadingLoop) {
@@ -135,7 +152,10 @@ TEST(ScoreTable, MergeUsesTheTableAsItStandsNow) {
 TEST(ScoreTable, StorableNameMakesTheNameFitTheFile) {
   EXPECT_EQ(storableName("O\"BRIEN"), "O'BRIEN");
   EXPECT_EQ(storableName("\"\""), "''");
-  EXPECT_EQ(storableName(std::string("A\rB\nC\x1a" "D", 7)), "A B C D");
+  EXPECT_EQ(storableName(std::string("A\rB\nC\x1a"
+                                     "D",
+                                     7)),
+            "A B C D");
   // Other control characters stay as typed.
   EXPECT_EQ(storableName(std::string("A\x07\x0c\0B", 5)), std::string("A\x07\x0c\0B", 5));
   EXPECT_EQ(storableName(std::string(300, 'X')), std::string(NameLimit, 'X'));

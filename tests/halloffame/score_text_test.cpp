@@ -39,7 +39,8 @@ struct TextCase {
 
 std::string twelveLines() {
   std::string text;
-  for (int i = 12; i >= 1; --i) text += "\"P" + std::to_string(i) + "\"," + std::to_string(i * 100) + "\r\n";
+  for (int i = 12; i >= 1; --i)
+    text += "\"P" + std::to_string(i) + "\"," + std::to_string(i * 100) + "\r\n";
   return text;
 }
 
@@ -51,7 +52,8 @@ std::vector<ScoreEntry> topTenOfTwelve() {
 
 std::string writtenTopTen() {
   std::string text;
-  for (int i = 12; i >= 3; --i) text += "\"P" + std::to_string(i) + "\"," + std::to_string(i * 100) + "\r\n";
+  for (int i = 12; i >= 3; --i)
+    text += "\"P" + std::to_string(i) + "\"," + std::to_string(i * 100) + "\r\n";
   return text;
 }
 
@@ -205,7 +207,9 @@ TEST(ScoreText, EachFileReadsWritesAndReadsBack) {
 
 // A deterministic stream of bytes, weighted towards the ones the reader cares about.
 std::string noise(std::size_t size, std::uint32_t seed) {
-  static constexpr char Alphabet[] = "\"\", \r\n\x1a" "0123456789.-+Ee ABC\x07\x0c";
+  static constexpr char Alphabet[] =
+      "\"\", \r\n\x1a"
+      "0123456789.-+Ee ABC\x07\x0c";
   std::string bytes(size, ' ');
   for (char& b : bytes) {
     seed = seed * 1664525u + 1013904223u;

@@ -28,9 +28,9 @@ using Samples = std::vector<std::int16_t>;
 // A stretch of sound in the samples: where it begins, how long it lasts, its pitch.
 struct Segment {
   std::size_t begin = 0;
-  std::size_t length = 0;   // from the first to the last sounding sample
+  std::size_t length = 0;    // from the first to the last sounding sample
   std::size_t sounding = 0;  // samples that are not zero
-  double frequency = 0;     // from the rising edges: periods over their span
+  double frequency = 0;      // from the rising edges: periods over their span
 };
 
 // Splits the samples at runs of silence longer than `gapSamples`; shorter runs of

@@ -95,7 +95,7 @@ TEST(TerminalKeys, ByteSequencesOfXtermTmuxAndTheLinuxConsole) {
       {"device attributes", "\033[?1;2c", {}},
       {"Insert and Delete", "\033[2~\033[3~", {}},
       {"a sequence then letters", "\033[1;5Pab", {ch('a'), ch('b')}},
-      {"8-bit CSI", "\x9B" "A", {ext(72)}},
+      {"8-bit CSI", "\xC2\x9B" "A", {ext(72)}},
       // Escape, Enter, Backspace and text.
       {"lone Escape", "\033", {Escape}},
       {"two Escapes", "\033\033", {Escape, Escape}},

@@ -12,36 +12,11 @@
 #include "console/error_stop.h"
 #include "console/screen.h"
 #include "console/terminal_backend.h"
+#include "platform/probe/code_chart.h"
 
 namespace {
 
 using namespace tarnwick::console;
-
-// Rows 1..16: code 16 * (row - 1) + k at column 1 + 5 * k, in foreground k on black.
-// Rows 17..24: a sample of every foreground on background row - 17. Row 25: blinking text.
-Screen codeChart() {
-  Screen screen;
-  for (int code = 0; code < 256; ++code) {
-    const int row = 1 + code / 16, k = code % 16;
-    screen.setColor(k, 0);
-    screen.moveCursor(row, 1 + 5 * k);
-    screen.putGlyph(static_cast<std::uint8_t>(code));
-  }
-  for (int background = 0; background < 8; ++background) {
-    for (int foreground = 0; foreground < 16; ++foreground) {
-      screen.setColor(foreground, background);
-      screen.moveCursor(17 + background, 1 + 5 * foreground);
-      screen.printRaw("\xB1" "A");
-    }
-  }
-  screen.setColor(16 + 14, 0);
-  screen.moveCursor(25, 1);
-  screen.printRaw("BLINK");
-  screen.setColor(7, 0);
-  screen.moveCursor(25, 10);
-  screen.printRaw("steady");
-  return screen;
-}
 
 std::string hex(const Key& key) {
   std::string out;
@@ -55,7 +30,7 @@ std::string hex(const Key& key) {
 
 void run(TerminalBackend& backend, const std::string& mode, const char* log) {
   if (mode == "codes") {
-    backend.present(codeChart());
+    backend.present(tarnwick::testing::codeChart());
     for (;;) {
       backend.waitForKey(Forever);
       while (auto key = backend.readKey()) {

@@ -1,0 +1,258 @@
+// The terminal backend on a pty the test owns: keys as ncurses parses them for each
+// terminal type, the terminal restored after every way of ending, suspend, resize and the
+// frozen clock.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "platform/pty_session.h"
+
+namespace tarnwick::testing {
+namespace {
+
+const std::string Probe = TARNWICK_PROBE;
+
+struct KeyCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> keys;  // hex of each key
+};
+
+// What each terminal sends for the keys the game uses (application mode, since ncurses
+// turns the keypad on), and the keys the game must see.
+std::vector<KeyCase> keyCases(const std::string& term) {
+  std::vector<KeyCase> cases = {
+      {"digits", "0123456789", {"30", "31", "32", "33", "34", "35", "36", "37", "38", "39"}},
+      {"letters", "sSq", {"73", "53", "71"}},
+      {"Enter", "\r", {"0d"}},
+      {"Backspace", "\x7F", {"08"}},
+      {"Escape", "\033", {"1b"}},
+      {"UTF-8", "\xC3\xA9\xE2\x82\xAC", {"82", "3f"}},
+      {"Shift+Home", "\033[1;2H", {"37"}},
+      {"Shift+Up", "\033[1;2A", {"38"}},
+      {"Shift+PgUp", "\033[5;2~", {"39"}},
+      {"Shift+Left", "\033[1;2D", {"34"}},
+      {"Shift+Right", "\033[1;2C", {"36"}},
+      {"Shift+End", "\033[1;2F", {"31"}},
+      {"Shift+Down", "\033[1;2B", {"32"}},
+      {"Shift+PgDn", "\033[6;2~", {"33"}},
+      {"keypad in application mode with Num Lock on", "\033Ow\033Ou\033Op", {"37", "35", "30"}},
+      {"Ctrl+Up and F5 type nothing", "\033[1;5A\033[15~x", {"78"}},
+      {"an unknown sequence types nothing", "\033[99;7Zy", {"79"}},
+  };
+  if (term == "linux") {
+    cases.push_back({"cursor keys", "\033[A\033[B\033[C\033[D", {"0048", "0050", "004d", "004b"}});
+    cases.push_back({"Home End PgUp PgDn", "\033[1~\033[4~\033[5~\033[6~",
+                     {"0047", "004f", "0049", "0051"}});
+    cases.push_back({"keypad 5", "\033[G", {"004c"}});
+  } else {
+    cases.push_back({"cursor keys", "\033OA\033OB\033OC\033OD", {"0048", "0050", "004d", "004b"}});
+    cases.push_back({"PgUp PgDn", "\033[5~\033[6~", {"0049", "0051"}});
+  }
+  if (term.rfind("xterm", 0) == 0) {
+    cases.push_back({"Home End", "\033OH\033OF", {"0047", "004f"}});
+    cases.push_back({"keypad 5", "\033OE", {"004c"}});
+  }
+  if (term == "tmux-256color" || term == "screen") {
+    cases.push_back({"Home End", "\033[1~\033[4~", {"0047", "004f"}});
+    cases.push_back({"keypad Enter", "\033OM", {"0d"}});
+  }
+  return cases;
+}
+
+class KeysThroughNcurses : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KeysThroughNcurses, EachTerminalsSequencesGiveTheGamesKeys) {
+  const std::string term = GetParam();
+  const std::string log = tempPath("keys_" + term);
+  std::remove(log.c_str());
+  PtySession session({Probe, "keys", log}, term);
+  ASSERT_TRUE(session.pumpUntil([&] { return !readLines(log).empty(); })) << term;
+  std::size_t seen = 1;
+  for (const KeyCase& c : keyCases(term)) {
+    session.type(c.bytes);
+    if (c.bytes.back() == '\033') session.pump(0.1);  // the lone Escape's delay
+    session.type("!");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(session.pumpUntil([&] {
+      lines = readLines(log);
+      return !lines.empty() && lines.back() == "--";
+    })) << term << ": " << c.name;
+    const std::vector<std::string> got(lines.begin() + static_cast<long>(seen), lines.end() - 1);
+    EXPECT_EQ(got, c.keys) << term << ": " << c.name;
+    seen = lines.size();
+    // A fresh marker for the next case.
+    std::ofstream(log, std::ios::app) << "";
+    session.type("\r");
+    ASSERT_TRUE(session.pumpUntil([&] { return readLines(log).size() > seen; }));
+    seen = readLines(log).size();
+  }
+  session.type("#");
+  EXPECT_EQ(session.waitForEnd(), 0) << term;
+  std::remove(log.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeysThroughNcurses,
+                         ::testing::Values("xterm", "xterm-256color", "tmux-256color", "screen",
+                                           "linux"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+// Whether, after the last time the output entered the alternate screen or hid the
+// cursor, it left the one and showed the other again.
+void expectRestoredOutput(const std::string& output, const std::string& name) {
+  const auto lastEnter = output.rfind("\033[?1049h");
+  const auto lastLeave = output.rfind("\033[?1049l");
+  ASSERT_NE(lastEnter, std::string::npos) << name;
+  EXPECT_TRUE(lastLeave != std::string::npos && lastLeave > lastEnter)
+      << name << ": the alternate screen is not left";
+  const auto lastHide = output.rfind("\033[?25l");
+  const auto lastShow = output.rfind("\033[?25h");
+  ASSERT_NE(lastHide, std::string::npos) << name;
+  EXPECT_TRUE(lastShow != std::string::npos && lastShow > lastHide)
+      << name << ": the cursor is not shown";
+}
+
+TEST(TerminalRestore, EveryEndLeavesTheTerminalAsItWas) {
+  struct EndCase {
+    const char* name;
+    const char* mode;
+    std::function<void(PtySession&)> end;
+    int signal;  // 0: a normal exit with status 0
+  };
+  const std::vector<EndCase> cases = {
+      {"q", "wait", [](PtySession& s) { s.type("q"); }, 0},
+      {"Ctrl+C", "wait", [](PtySession& s) { s.type("\x03"); }, SIGINT},
+      {"SIGINT", "wait", [](PtySession& s) { kill(s.pid(), SIGINT); }, SIGINT},
+      {"SIGTERM", "wait", [](PtySession& s) { kill(s.pid(), SIGTERM); }, SIGTERM},
+      {"SIGHUP", "wait", [](PtySession& s) { kill(s.pid(), SIGHUP); }, SIGHUP},
+      {"Ctrl+\\", "wait", [](PtySession& s) { s.type("\x1C"); }, SIGQUIT},
+      {"a crash", "crash", [](PtySession&) {}, SIGSEGV},
+      {"an abort", "abort", [](PtySession&) {}, SIGABRT},
+  };
+  for (const EndCase& c : cases) {
+    const std::string log = tempPath("restore");
+    std::remove(log.c_str());
+    PtySession session({Probe, c.mode, log}, "xterm-256color");
+    ASSERT_TRUE(session.pumpUntil([&] { return !readLines(log).empty(); })) << c.name;
+    ASSERT_FALSE(sameSettings(session.settings(), session.initialSettings()))
+        << c.name << ": the probe did not change the terminal settings";
+    c.end(session);
+    const int status = session.waitForEnd();
+    if (c.signal == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " " << status;
+    } else if (c.signal == SIGSEGV && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      // Under AddressSanitizer the crash ends in its report and exit status instead.
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << " " << status;
+    }
+    EXPECT_TRUE(sameSettings(session.settings(), session.initialSettings())) << c.name;
+    expectRestoredOutput(session.output(), c.name);
+    std::remove(log.c_str());
+  }
+}
+
+TEST(TerminalRestore, TheLastFrameStaysAfterANormalEnd) {
+  const std::string log = tempPath("frame");
+  PtySession session({Probe, "wait", log}, "xterm-256color");
+  ASSERT_TRUE(session.pumpUntil([&] { return !readLines(log).empty(); }));
+  session.type("q");
+  ASSERT_EQ(session.waitForEnd(), 0);
+  const std::string& out = session.output();
+  const auto leave = out.rfind("\033[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_NE(out.find("waiting\r\n", leave), std::string::npos) << "the last frame is not printed";
+  std::remove(log.c_str());
+}
+
+TEST(TerminalSession, NoTerminalGivesAMessageAndStatus2) {
+  const std::string err = tempPath("stderr");
+  const std::string command = Probe + " wait </dev/null >/dev/null 2>" + err;
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("needs a terminal"), std::string::npos) << text.str();
+  std::remove(err.c_str());
+}
+
+// The clock of the probe in clock mode after each key ("ready" line first).
+std::vector<double> clockReadings(const std::string& log) {
+  std::vector<double> readings;
+  for (const std::string& line : readLines(log)) {
+    readings.push_back(std::stod(line.rfind("ready ", 0) == 0 ? line.substr(6) : line));
+  }
+  return readings;
+}
+
+TEST(TerminalSession, CtrlZRestoresStopsAndRedrawsWithTheClockFrozen) {
+  const std::string log = tempPath("suspend");
+  std::remove(log.c_str());
+  PtySession session({Probe, "clock", log}, "xterm-256color", 25, 80, "C.UTF-8", true);
+  ASSERT_TRUE(session.pumpUntil([&] { return !readLines(log).empty(); }));
+  session.type("k");
+  ASSERT_TRUE(session.pumpUntil([&] { return readLines(log).size() == 2; }));
+  session.type("\x1A");
+  ASSERT_TRUE(session.waitForJobStop());
+  session.pump(0.05);
+  EXPECT_TRUE(sameSettings(session.settings(), session.initialSettings()));
+  expectRestoredOutput(session.output(), "stopped");
+  const std::size_t before = session.output().size();
+  session.pump(0.4);  // stopped: its clock must not run meanwhile
+  kill(session.programPid(), SIGCONT);
+  ASSERT_TRUE(session.pumpUntil(
+      [&] { return session.output().find("clock", before) != std::string::npos; }))
+      << "no redraw after the stop";
+  session.type("k");
+  ASSERT_TRUE(session.pumpUntil([&] { return readLines(log).size() == 3; }));
+  const std::vector<double> t = clockReadings(log);
+  EXPECT_LT(t[2] - t[1], 0.3) << "the clock ran while the game was stopped";
+  session.type("#");
+  EXPECT_EQ(session.waitForEnd(), 0);
+  std::remove(log.c_str());
+}
+
+TEST(TerminalSession, TooSmallShowsWhatIsNeededAndFreezesTheClockUntilItFits) {
+  const std::string log = tempPath("small");
+  std::remove(log.c_str());
+  PtySession session({Probe, "clock", log}, "xterm-256color", 24, 80);
+  ASSERT_TRUE(session.pumpUntil([&] { return !readLines(log).empty(); }));
+  ASSERT_TRUE(session.pumpUntil(
+      [&] { return session.output().find("80 columns by 25 rows") != std::string::npos; }))
+      << session.output();
+  EXPECT_NE(session.output().find("This one has 80 columns by 24 rows."), std::string::npos);
+  session.type("k");  // a key at a game that cannot be seen is dropped
+  session.pump(0.3);
+  EXPECT_EQ(readLines(log).size(), 1u);
+  const std::size_t before = session.output().size();
+  session.resize(25, 80);
+  ASSERT_TRUE(session.pumpUntil(
+      [&] { return session.output().find("clock", before) != std::string::npos; }))
+      << "no redraw once it fits";
+  session.type("k");
+  ASSERT_TRUE(session.pumpUntil([&] { return readLines(log).size() == 2; }));
+  const std::vector<double> t = clockReadings(log);
+  EXPECT_LT(t[1] - t[0], 0.25) << "the clock ran while the terminal was too small";
+  // Smaller again while running, then large: redrawn both times.
+  session.resize(20, 70);
+  ASSERT_TRUE(session.pumpUntil(
+      [&] { return session.output().find("70 columns by 20 rows") != std::string::npos; }))
+      << session.output();
+  session.resize(30, 100);
+  const std::size_t later = session.output().size();
+  ASSERT_TRUE(session.pumpUntil(
+      [&] { return session.output().find("clock", later) != std::string::npos; }));
+  session.type("#");
+  EXPECT_EQ(session.waitForEnd(), 0);
+  std::remove(log.c_str());
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
