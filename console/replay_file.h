@@ -1,4 +1,13 @@
 // Recorded runs on disk: a small, versioned, line-based text file of every outside input.
+//
+// The file, one item a line ("#" starts a comment outside quotes; blank lines are skipped):
+//   tarnwick-replay 1               the format and its version
+//   scores none | scores "..."      the score file's bytes as the run found them
+//   key "s" | key esc | key enter | key backspace | key ext 80
+//                                   a key poll that gave a key (other bytes in quotes: \xNN)
+//   idle 120                        that many key polls in a row that gave nothing
+//   timer 43200.25                  a timerSeconds result
+//   queue 5                         a queuedNotes result
 #pragma once
 
 #include <cstddef>
@@ -7,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/input_log.h"
@@ -19,7 +29,9 @@ class ReplayFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writes a recording as the run goes, so a run that is killed keeps what it had.
+// Writes a recording as the run goes, so a run that is killed keeps what it had: every line
+// but a run of empty polls is flushed as it is written; that run is written when the next
+// other input comes, and by the destructor.
 class ReplayRecorder : public InputRecorder {
  public:
   static constexpr int FormatVersion = 1;
@@ -35,6 +47,7 @@ class ReplayRecorder : public InputRecorder {
 
  private:
   void flushEmptyPolls();
+  void writeLine(const std::string& line);
 
   std::ofstream out_;
   std::filesystem::path path_;
@@ -44,18 +57,48 @@ class ReplayRecorder : public InputRecorder {
 // Reads a whole recording and hands its inputs back in order.
 class ReplayPlayer : public InputSource {
  public:
-  // Throws ReplayFormatError for a file that is not a replay of this version.
+  // Reads the file at `path`. Throws ReplayFormatError for a file that is not a replay of
+  // this version or holds a line it cannot read (naming the line), std::runtime_error for
+  // a file it cannot open.
   explicit ReplayPlayer(const std::filesystem::path& path);
+  // The same from the file's text; `name` stands for the file in messages.
+  static ReplayPlayer fromText(std::string_view text, const std::string& name = "replay");
 
   const std::optional<std::string>& scoreFileBytes() const { return scoreFileBytes_; }
 
+  // The next recorded input of that kind. Throws ReplayMismatch, naming the line and what
+  // it holds, when the next input is of another kind; ReplayEnded after the last one.
   Key nextKey() override;
   double nextTimer() override;
   int nextQueueCount() override;
 
+  // True once every recorded input has been handed back.
+  bool atEnd() const;
+
  private:
-  struct Entry;
-  // ...
+  enum class Kind { Key, Idle, Timer, Queue };
+  struct Entry {
+    Kind kind;
+    int line;       // in the file, from 1
+    Key key;        // Kind::Key
+    double timer;   // Kind::Timer
+    long count;     // Kind::Idle: empty polls; Kind::Queue: the count
+  };
+
+  ReplayPlayer() = default;
+  void parse(std::string_view text, const std::string& name);
+  // The next entry, which must be of `kind` (an idle run stands for empty keys).
+  const Entry& take(Kind kind, const char* asked);
+
+  std::optional<std::string> scoreFileBytes_;
+  std::vector<Entry> entries_;
+  std::size_t next_ = 0;
+  long idleUsed_ = 0;  // empty polls already handed out of entries_[next_]
 };
+
+// The text of a key or byte string in the file's quoted form ("s", "\x1b").
+std::string quoteReplayBytes(std::string_view bytes);
+// A recorded key in the file's form: esc, enter, backspace, ext 80, or a quoted string.
+std::string formatReplayKey(const Key& key);
 
 }  // namespace tarnwick::console
