@@ -26,6 +26,33 @@ struct NamedKey {
 };
 constexpr NamedKey NamedKeys[] = {{"esc", EscapeChar}, {"enter", EnterChar}, {"backspace", BackspaceChar}};
 
+// The names of the extended keys the game knows, for the reader of a recording.
+std::string_view scanName(std::uint8_t code) {
+  switch (code) {
+    case scan::Home: return "home";
+    case scan::Up: return "up";
+    case scan::PageUp: return "page up";
+    case scan::Left: return "left";
+    case scan::Centre: return "centre";
+    case scan::Right: return "right";
+    case scan::End: return "end";
+    case scan::Down: return "down";
+    case scan::PageDown: return "page down";
+    default: return {};
+  }
+}
+
+// A key as the file writes it, with the extended key's name after `nameOpen` (a comment in
+// the file, parentheses in a message).
+std::string keyLine(const Key& key, std::string_view nameOpen, std::string_view nameClose) {
+  std::string line = "key " + formatReplayKey(key);
+  if (key.size() == ExtendedKeyLength && key[0] == ExtendedPrefix) {
+    const std::string_view name = scanName(static_cast<std::uint8_t>(key[1]));
+    if (!name.empty()) line += std::string(nameOpen) + std::string(name) + std::string(nameClose);
+  }
+  return line;
+}
+
 std::string hexByte(unsigned char byte) {
   constexpr char Digits[] = "0123456789abcdef";
   return {'\\', 'x', Digits[byte >> 4], Digits[byte & 0xf]};
@@ -186,7 +213,7 @@ void ReplayRecorder::recordKey(const Key& key) {
     return;
   }
   flushEmptyPolls();
-  writeLine("key " + formatReplayKey(key));
+  writeLine(keyLine(key, "  # ", ""));
 }
 
 void ReplayRecorder::recordTimer(double seconds) {
@@ -305,7 +332,7 @@ const ReplayPlayer::Entry& ReplayPlayer::take(Kind kind, const char* asked) {
   if (held != kind) {
     std::string holds;
     switch (entry.kind) {
-      case Kind::Key: holds = "key " + formatReplayKey(entry.key); break;
+      case Kind::Key: holds = keyLine(entry.key, " (", ")"); break;
       case Kind::Idle: holds = "idle " + std::to_string(entry.count - idleUsed_); break;
       case Kind::Timer: holds = "timer " + formatTimer(entry.timer); break;
       case Kind::Queue: holds = "queue " + std::to_string(entry.count); break;

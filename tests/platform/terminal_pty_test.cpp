@@ -148,7 +148,7 @@ TEST(TerminalRestore, EveryEndLeavesTheTerminalAsItWas) {
     if (c.signal == 0) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " " << status;
     } else if (c.signal == SIGSEGV && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-      // Under AddressSanitizer the crash ends in its report and exit status instead.
+      // Under AddressSanitizer the crash ends in its report and its exit status.
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << " " << status;
     }

@@ -2,10 +2,11 @@
 // default), types a script of keys into it, and reports for each phase of the script
 // the bytes the program wrote and the CPU it used (utime + stime from /proc/<pid>/stat).
 //
-//   pty_meter [--term T] [--rows R] [--cols C] [--script STEPS] -- program [args...]
+//   pty_meter [--term T] [--rows R] [--cols C] [--script STEPS] [--dump FILE] -- program ...
 //
 // STEPS, separated by ';': "wait S" (seconds), "type TEXT" (\e \r \n \\ escapes),
 // "phase NAME" (starts a new measured phase). At the end the program gets SIGTERM.
+// --dump keeps everything the program wrote in FILE.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -70,7 +71,7 @@ std::string unescape(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string term = "xterm-256color", script = "phase run;wait 10";
+  std::string term = "xterm-256color", script = "phase run;wait 10", dump;
   int rows = 25, cols = 80;
   int i = 1;
   for (; i < argc; ++i) {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     else if (arg == "--rows") rows = std::atoi(argv[++i]);
     else if (arg == "--cols") cols = std::atoi(argv[++i]);
     else if (arg == "--script") script = argv[++i];
+    else if (arg == "--dump") dump = argv[++i];
   }
   if (i >= argc) {
     std::fprintf(stderr, "usage: pty_meter [--term T] [--rows R] [--cols C] [--script S] -- cmd\n");
@@ -104,6 +106,8 @@ int main(int argc, char** argv) {
   std::vector<Phase> phases{{"start"}};
   phases.back().start = seconds();
   long long total = 0;
+  std::ofstream dumpFile;
+  if (!dump.empty()) dumpFile.open(dump, std::ios::binary);
   auto pump = [&](double until) {
     do {
       pollfd fd{master, POLLIN, 0};
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n <= 0) break;
         phases.back().bytes += n;
+        if (dumpFile) dumpFile.write(buffer, n);
         total += n;
       }
     } while (seconds() < until);

@@ -1,6 +1,8 @@
 // A small program that drives the terminal backend for the platform tests: it shows a
 // screen of every code and colour, logs the keys it reads, or ends in the ways the game
 // can end (a key, a signal, a crash).
+#include <sys/mman.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +63,9 @@ void run(TerminalBackend& backend, const std::string& mode, const char* log) {
     if (log != nullptr) std::ofstream(log) << "ready" << std::endl;
     if (mode == "crash") {
       backend.sleepUntil(backend.now() + 0.05);
-      volatile int* nowhere = nullptr;
-      *nowhere = 1;
+      // A write to a page with no access: a real fault, which no sanitizer reports first.
+      void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *static_cast<volatile int*>(page) = 1;
     }
     if (mode == "abort") {
       backend.sleepUntil(backend.now() + 0.05);
