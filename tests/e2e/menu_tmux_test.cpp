@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,7 +92,9 @@ PaneText rulesPicture() {
       {157, " |     Your ship    | Flies  "},
   };
   int row = 7;
-  for (const auto& [glyph, text] : legend) texts.push_back({row++, 47, console::cp437ToUtf8(glyph) + text});
+  for (const auto& [glyph, text] : legend) {
+    texts.push_back({row++, 47, console::cp437ToUtf8(glyph) + text});
+  }
   return picture(texts);
 }
 
@@ -116,6 +117,14 @@ PaneText speedPicture() {
   });
 }
 
+// Spaces, then an optional minus sign and at least one digit up to the end.
+bool isRightAlignedNumber(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i != std::string::npos && text[i] == '-') ++i;
+  if (i == std::string::npos || i == text.size()) return false;
+  return text.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
 // The escape summary, its numbers in their fields: a right-aligned whole number fills the
 // field, or the field is marked wrong.
 PaneText escapeSummaryPicture(const PaneText& shown) {
@@ -128,10 +137,9 @@ PaneText escapeSummaryPicture(const PaneText& shown) {
       {15, 10, "awards because there is no honor in quitting."},
       {20, 10, "Press escape again to leave game, any other key to play again."},
   });
-  const std::regex rightAligned(" *-?[0-9]+");
   auto field = [&](int row, int column, int width) {
     const std::string text = shown.text(row, column, width);
-    pane.put(row, column, std::regex_match(text, rightAligned) ? text : std::string(width, '?'));
+    pane.put(row, column, isRightAlignedNumber(text) ? text : std::string(width, '?'));
   };
   field(11, 35, 4);  // score, "####"
   field(12, 28, 3);  // strength, "###"
@@ -156,22 +164,27 @@ void expectPicture(TmuxSession& tmux, const std::string& what, const PaneText& e
 // The SGR parameters of a `capture-pane -e` text are all white or default on black or
 // default: the screens print in the colours in force, 7 on 0.
 void expectWhiteOnBlack(const std::string& capture, const std::string& what) {
-  const std::regex sgr("\x1b\\[([0-9;:]*)m");
-  for (auto it = std::sregex_iterator(capture.begin(), capture.end(), sgr); it != std::sregex_iterator();
-       ++it) {
+  for (std::size_t start = capture.find("\x1b["); start != std::string::npos;
+       start = capture.find("\x1b[", start + 1)) {
+    const std::size_t end = capture.find_first_not_of("0123456789;:", start + 2);
+    if (end == std::string::npos || capture[end] != 'm') continue;
+    const std::string list = capture.substr(start + 2, end - start - 2);
     std::vector<int> parameters;
-    std::stringstream list((*it)[1].str());
+    std::stringstream items(list);
     std::string number;
-    while (std::getline(list, number, ';')) parameters.push_back(number.empty() ? 0 : std::stoi(number));
+    while (std::getline(items, number, ';')) {
+      parameters.push_back(number.empty() ? 0 : std::stoi(number));
+    }
+    if (parameters.empty()) parameters.push_back(0);
     for (std::size_t k = 0; k < parameters.size(); ++k) {
       const int p = parameters[k];
       if ((p == 38 || p == 48) && k + 2 < parameters.size() && parameters[k + 1] == 5) {
-        EXPECT_EQ(parameters[k + 2], p == 38 ? 7 : 0) << what << ": colour " << (*it)[1].str();
+        EXPECT_EQ(parameters[k + 2], p == 38 ? 7 : 0) << what << ": colour " << list;
         k += 2;
         continue;
       }
       EXPECT_TRUE(p == 0 || p == 22 || p == 37 || p == 39 || p == 40 || p == 49)
-          << what << ": attribute " << p << " in " << (*it)[1].str();
+          << what << ": attribute " << p << " in " << list;
     }
   }
 }
@@ -180,15 +193,19 @@ void expectWhiteOnBlack(const std::string& capture, const std::string& what) {
 // them before, the normal screen back with the cursor shown and no keypad mode.
 void expectCleanEnd(TmuxSession& tmux, int expectedStatus) {
   ASSERT_TRUE(pollUntil([&] { return tmux.programEnded(); })) << "the program did not end";
-  EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), std::to_string(expectedStatus)) << "exit status";
+  EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), std::to_string(expectedStatus))
+      << "exit status";
   const std::optional<std::string> before = tmux.readFile(TmuxSession::BeforeFile);
-  ASSERT_TRUE(before.has_value() && !before->empty()) << "no terminal settings saved before the run";
+  ASSERT_TRUE(before.has_value() && !before->empty())
+      << "no terminal settings saved before the run";
   EXPECT_EQ(tmux.readFile(TmuxSession::AfterFile), before) << "terminal settings after the run";
   // alternate screen, cursor shown, keypad application modes, mouse reporting
-  const std::string modes = "#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag} #{mouse_any_flag}";
+  const std::string modes =
+      "#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag} #{mouse_any_flag}";
   std::string shown;
   const bool restored = pollUntil([&] { return (shown = tmux.paneFormat(modes)) == "0 1 0 0 0"; });
-  EXPECT_TRUE(restored) << "terminal modes (alternate screen, cursor, keypad, keypad, mouse): " << shown;
+  EXPECT_TRUE(restored) << "terminal modes (alternate screen, cursor, keypad, keypad, mouse): "
+                        << shown;
 }
 
 class MenuOnTerminal : public ::testing::Test {

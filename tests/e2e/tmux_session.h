@@ -55,7 +55,8 @@ class PaneText {
     while (row <= Rows && start < capture.size()) {
       std::size_t end = capture.find('\n', start);
       if (end == std::string_view::npos) end = capture.size();
-      const std::vector<std::string> characters = utf8Characters(capture.substr(start, end - start));
+      const std::vector<std::string> characters =
+          utf8Characters(capture.substr(start, end - start));
       for (std::size_t i = 0; i < characters.size() && i < Columns; ++i) {
         pane.cells_[index(row, static_cast<int>(i) + 1)] = characters[i];
       }
@@ -173,7 +174,8 @@ inline bool pollUntil(const std::function<bool()>& condition, double seconds = 5
 }
 
 // One run of a program in the single pane of a tmux server of its own (a private socket,
-// no configuration file), in a fresh temporary working directory. A small shell wrapper
+// no configuration file), in a fresh temporary working directory that also holds the
+// socket, so that runs side by side never meet and nothing is left behind. A small shell wrapper
 // saves the terminal settings before and after the program and its exit status, then
 // keeps the pane open, so that what the program left behind can still be read.
 class TmuxSession {
@@ -184,11 +186,11 @@ class TmuxSession {
   static constexpr const char* DoneFile = "done";
 
   TmuxSession(const std::string& program, const std::vector<std::string>& arguments) {
-    static int sessions = 0;
-    socket_ = "tarnwick-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
     std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
     directory_ = pattern;
+    // The server's socket lives in the working directory: private, and gone with it.
+    socket_ = (directory_ / "tmux.socket").string();
 
     std::ofstream script(directory_ / "run.sh");
     script << "cd " << quoted(directory_.string()) << " || exit 1\n"
@@ -219,7 +221,10 @@ class TmuxSession {
   bool started() const { return started_; }
   const std::filesystem::path& directory() const { return directory_; }
 
-  PaneText capture() { return PaneText::parse(tmux({"capture-pane", "-p", "-N", "-t", SessionName}).output); }
+  // The pane as it stands, trailing blanks kept.
+  PaneText capture() {
+    return PaneText::parse(tmux({"capture-pane", "-p", "-N", "-t", SessionName}).output);
+  }
 
   // The pane with its colours, as `capture-pane -e` writes them.
   std::string captureWithEscapes() {
@@ -275,7 +280,7 @@ class TmuxSession {
   }
 
   CommandResult tmux(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"tmux", "-u", "-L", socket_});
+    arguments.insert(arguments.begin(), {"tmux", "-u", "-S", socket_});
     return runCommand(arguments);
   }
 

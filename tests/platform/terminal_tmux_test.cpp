@@ -98,16 +98,22 @@ int cursesColor(int pc) {
 class TmuxScreen {
  public:
   TmuxScreen(const std::string& term, const std::string& locale) {
-    socket_ = "tarnwick_test_" + std::to_string(getpid());
+    // A socket in a private folder, removed with it: nothing is left in tmux's own folder.
+    char folder[] = "/tmp/tarnwick-tmux-XXXXXX";
+    if (::mkdtemp(folder) != nullptr) folder_ = folder;
+    socket_ = folder_ + "/socket";
     const std::string command = "env TERM=" + term + " LC_ALL=" + locale + " " + Probe + " codes";
-    std::system(("tmux -u -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 '" +
+    std::system(("tmux -u -S " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 '" +
                  command + "'")
                     .c_str());
   }
-  ~TmuxScreen() { std::system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str()); }
+  ~TmuxScreen() {
+    std::system(("tmux -S " + socket_ + " kill-server 2>/dev/null").c_str());
+    std::system(("rm -rf " + folder_).c_str());
+  }
 
   std::string capture(bool escapes) {
-    return run("tmux -u -L " + socket_ + " capture-pane -p -N " + (escapes ? "-e " : "") +
+    return run("tmux -u -S " + socket_ + " capture-pane -p -N " + (escapes ? "-e " : "") +
                "-t 0 2>/dev/null");
   }
 
@@ -121,6 +127,7 @@ class TmuxScreen {
   }
 
  private:
+  std::string folder_;
   std::string socket_;
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "console/keys.h"
 #include "game/game_loop.h"
@@ -60,8 +61,8 @@ double meetingCost(int code, Steering steering) {
 }  // namespace
 
 Autopilot::Autopilot(console::HeadlessBackend& backend, const console::Console& console, const game::GameState& state,
-                     AutopilotOptions options)
-    : backend_(backend), console_(console), state_(state), options_(std::move(options)), random_(options_.seed) {
+                     AutopilotOptions settings)
+    : options(std::move(settings)), backend_(backend), console_(console), state_(state), random_(options.seed) {
   backend_.onWait = [this](console::HeadlessBackend&, double deadline) { onWait(deadline); };
 }
 
@@ -81,12 +82,15 @@ console::Key Autopilot::steer() const {
   const console::Screen& screen = console_.screen();
   // After k more turns the pit has scrolled k rows: a ship at (row, column) then meets what
   // the screen shows now at (row + k, column). The plan is worked backwards from the last turn.
-  const int turns = options_.lookAhead;
+  const int turns = options.lookAhead;
   std::array<std::array<double, RightColumn + 1>, BottomRow + 1> later{}, now{};
   for (int k = turns; k >= 1; --k) {
     const double weight = std::pow(FutureDiscount, k);
-    for (int row = TopRow; row <= BottomRow; ++row) {
-      for (int column = LeftColumn; column <= RightColumn; ++column) {
+    // After k turns the ship is at most k rows and columns away: only those places count.
+    const int firstRow = clampRow(state_.shipRow - k), lastRow = clampRow(state_.shipRow + k);
+    const int firstColumn = clampColumn(state_.shipCol - k), lastColumn = clampColumn(state_.shipCol + k);
+    for (int row = firstRow; row <= lastRow; ++row) {
+      for (int column = firstColumn; column <= lastColumn; ++column) {
         double cost = RowPreference * std::abs(row - PreferredRow);
         if (row + k <= NewestPitRow) cost += weight * meetingCost(screen.cell(row + k, column).code, steering);
         if (k < turns) {
@@ -101,7 +105,7 @@ console::Key Autopilot::steer() const {
         now[row][column] = cost;
       }
     }
-    later = now;
+    std::swap(later, now);
   }
   const Move* chosen = &Moves[0];
   double best = std::numeric_limits<double>::infinity();
@@ -125,25 +129,25 @@ console::Key Autopilot::randomKey() {
 }
 
 void Autopilot::answerScreen() {
-  if (options_.randomKeyChance > 0 && std::bernoulli_distribution(options_.randomKeyChance)(random_)) {
+  if (options.randomKeyChance > 0 && std::bernoulli_distribution(options.randomKeyChance)(random_)) {
     push(randomKey());
     return;
   }
   if (inTurn()) {
     push("p");  // the game is paused: go on
   } else if (screenShows("Please choose now")) {
-    push(std::to_string(options_.speedDigit < 0 ? 0 : options_.speedDigit));
+    push(std::to_string(options.speedDigit < 0 ? 0 : options.speedDigit));
     speedChosen_ = true;
   } else if (screenShows("Choose one:")) {
-    push(options_.speedDigit >= 0 && !speedChosen_ ? "p" : "s");
+    push(options.speedDigit >= 0 && !speedChosen_ ? "p" : "s");
   } else if (screenShows("Do you wish to play again?")) {
-    push(options_.playAgain ? "y" : "n");
+    push(options.playAgain ? "y" : "n");
   } else if (screenShows("Press escape again to leave game")) {
-    push(options_.leaveOnEscape ? console::plainKey(console::EscapeChar) : console::Key(" "));
+    push(options.leaveOnEscape ? console::plainKey(console::EscapeChar) : console::Key(" "));
   } else if (screenShows("Press any key")) {
     push(" ");
   } else if (screenShows("What is your name")) {
-    for (char c : options_.name) push(console::plainKey(static_cast<std::uint8_t>(c)));
+    for (char c : options.name) push(console::plainKey(static_cast<std::uint8_t>(c)));
     push(console::plainKey(console::EnterChar));
   } else {
     push(" ");
@@ -160,7 +164,7 @@ void Autopilot::onWait(double deadline) {
   if (!inTurn()) return;
   ++turnsFlown_;
   const bool randomTurn =
-      options_.randomKeyChance > 0 && std::bernoulli_distribution(options_.randomKeyChance)(random_);
+      options.randomKeyChance > 0 && std::bernoulli_distribution(options.randomKeyChance)(random_);
   const console::Key key = randomTurn ? randomKey() : steer();
   if (!key.empty()) push(key);
 }

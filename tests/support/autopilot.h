@@ -47,6 +47,7 @@ class Autopilot {
 
   Director director;
   Steering steering = Steering::Avoid;
+  AutopilotOptions options;  // may change between turns
 
   // True while a pit is being flown: the status line shows and the pit goes on.
   bool inTurn() const;
@@ -63,7 +64,6 @@ class Autopilot {
 
   console::HeadlessBackend& backend() { return backend_; }
   const game::GameState& state() const { return state_; }
-  const AutopilotOptions& options() const { return options_; }
   std::mt19937& random() { return random_; }
   long turnsFlown() const { return turnsFlown_; }
 
@@ -73,7 +73,6 @@ class Autopilot {
   console::HeadlessBackend& backend_;
   const console::Console& console_;
   const game::GameState& state_;
-  AutopilotOptions options_;
   std::mt19937 random_;
   long turnsFlown_ = 0;
   bool speedChosen_ = false;

@@ -1,0 +1,230 @@
+// The replay file: what the recorder writes, what the player reads back, and what it refuses.
+#include "console/replay_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "binary_run.h"
+
+namespace tarnwick::console {
+namespace {
+
+using testing::slurp;
+using testing::TempFolder;
+
+// One input of either kind, for tables of recorded runs.
+struct Input {
+  enum Kind { KeyPoll, Timer, Queue } kind;
+  Key key;
+  double timer = 0;
+  int count = 0;
+};
+Input keyPoll(Key key) { return {Input::KeyPoll, std::move(key)}; }
+Input timer(double seconds) { return {Input::Timer, {}, seconds}; }
+Input queue(int count) { return {Input::Queue, {}, 0, count}; }
+
+void recordAll(ReplayRecorder& recorder, const std::vector<Input>& inputs) {
+  for (const Input& input : inputs) {
+    switch (input.kind) {
+      case Input::KeyPoll: recorder.recordKey(input.key); break;
+      case Input::Timer: recorder.recordTimer(input.timer); break;
+      case Input::Queue: recorder.recordQueueCount(input.count); break;
+    }
+  }
+}
+
+class ReplayFile : public ::testing::Test {
+ protected:
+  std::filesystem::path file(const std::string& name = "run.replay") const { return folder_ / name; }
+  std::string write(const std::vector<Input>& inputs, const std::optional<std::string>& scores = std::nullopt) {
+    {
+      ReplayRecorder recorder(file(), scores);
+      recordAll(recorder, inputs);
+    }
+    return slurp(file());
+  }
+  TempFolder folder_;
+};
+
+TEST_F(ReplayFile, WritesOneReadableLineAnInputWithEmptyPollsCompressed) {
+  const std::string text = write({timer(43200.25), keyPoll(""), keyPoll(""), keyPoll("s"), keyPoll(""),
+                                  keyPoll(extendedKey(scan::Down)), keyPoll(plainKey(EscapeChar)),
+                                  keyPoll(extendedKey(200)), keyPoll("\""), keyPoll(plainKey(0xe9)), queue(5),
+                                  keyPoll(""), keyPoll(""), keyPoll(""), timer(0)});
+  EXPECT_EQ(text,
+            "tarnwick-replay 1\n"
+            "scores none\n"
+            "timer 43200.25\n"
+            "idle 2\n"
+            "key \"s\"\n"
+            "idle 1\n"
+            "key ext 80  # down\n"
+            "key esc\n"
+            "key ext 200\n"
+            "key \"\\x22\"\n"
+            "key \"\\xe9\"\n"
+            "queue 5\n"
+            "idle 3\n"
+            "timer 0.00\n");
+}
+
+TEST_F(ReplayFile, EveryInputComesBackExactlyAndInOrder) {
+  std::vector<Input> inputs;
+  for (int code = 0; code < 256; ++code) {
+    inputs.push_back(keyPoll(plainKey(static_cast<std::uint8_t>(code))));
+    inputs.push_back(keyPoll(extendedKey(static_cast<std::uint8_t>(code))));
+  }
+  inputs.push_back(keyPoll("ab\\#\" c"));
+  for (double t : {0.0, 0.01, 0.1, 43200.25, 86399.99, 12345.67, 1.0 / 3.0}) inputs.push_back(timer(t));
+  for (int i = 0; i < 1000; ++i) inputs.push_back(keyPoll(""));
+  for (int count : {0, 1, 37, 38}) inputs.push_back(queue(count));
+  write(inputs);
+
+  ReplayPlayer player(file());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Input& input = inputs[i];
+    switch (input.kind) {
+      case Input::KeyPoll: ASSERT_EQ(player.nextKey(), input.key) << "input " << i; break;
+      case Input::Timer: ASSERT_EQ(player.nextTimer(), input.timer) << "input " << i; break;
+      case Input::Queue: ASSERT_EQ(player.nextQueueCount(), input.count) << "input " << i; break;
+    }
+  }
+  EXPECT_TRUE(player.atEnd());
+  EXPECT_THROW(player.nextKey(), ReplayEnded);
+  EXPECT_THROW(player.nextTimer(), ReplayEnded);
+}
+
+TEST_F(ReplayFile, TheScoreSnapshotKeepsEveryByte) {
+  std::string bytes;
+  for (int code = 0; code < 256; ++code) bytes += static_cast<char>(code);
+  bytes += "\"A\",100\r\n";
+  const struct {
+    const char* name;
+    std::optional<std::string> scores;
+  } cases[] = {{"no file", std::nullopt}, {"an empty file", std::string()}, {"every byte", bytes}};
+  for (const auto& c : cases) {
+    write({}, c.scores);
+    EXPECT_EQ(ReplayPlayer(file()).scoreFileBytes(), c.scores) << c.name;
+  }
+}
+
+TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
+  ReplayRecorder recorder(file(), std::nullopt);
+  recordAll(recorder, {timer(1.5), keyPoll("s"), queue(2), keyPoll(""), keyPoll("")});
+  // Still recording: what a killed run leaves on disk.
+  EXPECT_EQ(slurp(file()), "tarnwick-replay 1\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
+  ReplayPlayer player(file());
+  EXPECT_EQ(player.nextTimer(), 1.5);
+  EXPECT_EQ(player.nextKey(), "s");
+  EXPECT_EQ(player.nextQueueCount(), 2);
+  EXPECT_THROW(player.nextKey(), ReplayEnded);
+}
+
+TEST(ReplayPlayerText, CommentsBlankLinesAndLineEndsAreAllowed) {
+  ReplayPlayer player = ReplayPlayer::fromText(
+      "tarnwick-replay 1\r\n# a run\r\n\r\nscores \"#x\"  # the table\nkey \"#\"  # a hash\n  idle 2\nkey enter\n"
+      "key backspace\nkey ext 72\ntimer 12.5\n");
+  EXPECT_EQ(player.scoreFileBytes(), "#x");
+  EXPECT_EQ(player.nextKey(), "#");
+  EXPECT_EQ(player.nextKey(), "");
+  EXPECT_EQ(player.nextKey(), "");
+  EXPECT_EQ(player.nextKey(), plainKey(EnterChar));
+  EXPECT_EQ(player.nextKey(), plainKey(BackspaceChar));
+  EXPECT_EQ(player.nextKey(), extendedKey(scan::Up));
+  EXPECT_EQ(player.nextTimer(), 12.5);
+  EXPECT_TRUE(player.atEnd());
+}
+
+TEST(ReplayPlayerText, AskingForAnotherKindNamesTheLineAndBothSides) {
+  const struct {
+    const char* name;
+    const char* body;
+    int skipKeys;  // polls answered before the one that goes wrong
+    const char* asked;
+    std::string message;
+  } cases[] = {
+      {"a timer asked, a key held", "key ext 80\n", 0, "timer",
+       "line 3 holds key ext 80 (down), but the program asked for the timer"},
+      {"a key asked, a timer held", "idle 2\ntimer 5.00\n", 2, "key",
+       "line 4 holds timer 5.00, but the program asked for a key poll"},
+      {"a queue asked, an idle run held", "idle 3\n", 1, "queue",
+       "line 3 holds idle 2, but the program asked for the sound queue's count"},
+      {"a key asked, a queue held", "queue 7\n", 0, "key",
+       "line 3 holds queue 7, but the program asked for a key poll"},
+  };
+  for (const auto& c : cases) {
+    ReplayPlayer player = ReplayPlayer::fromText(std::string("tarnwick-replay 1\nscores none\n") + c.body);
+    for (int i = 0; i < c.skipKeys; ++i) player.nextKey();
+    try {
+      const std::string asked = c.asked;
+      if (asked == "timer") player.nextTimer();
+      if (asked == "key") player.nextKey();
+      if (asked == "queue") player.nextQueueCount();
+      ADD_FAILURE() << c.name << ": no mismatch";
+    } catch (const ReplayMismatch& mismatch) {
+      EXPECT_EQ(mismatch.what(), c.message) << c.name;
+    }
+  }
+}
+
+TEST(ReplayPlayerText, RefusesWhatIsNotAReplayOfThisVersion) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"empty", "", "run is empty, not a Tarnwick replay"},
+      {"another file", "\"ACE\",100\r\n", "run is not a Tarnwick replay"},
+      {"a longer magic word", "tarnwick-replayer 1\nscores none\n", "run is not a Tarnwick replay"},
+      {"no version", "tarnwick-replay\nscores none\n", "run is not a Tarnwick replay (no format version)"},
+      {"a newer version", "tarnwick-replay 2\nscores none\n",
+       "run is a replay of format version 2; this Tarnwick plays version 1"},
+      {"no scores line", "tarnwick-replay 1\n", "run has no scores line"},
+      {"an input before the scores", "tarnwick-replay 1\nkey \"s\"\n",
+       "run line 2: the score file's snapshot (scores) must come first"},
+      {"bad scores", "tarnwick-replay 1\nscores 12\n", "run line 2: cannot read the scores"},
+      {"an unknown item", "tarnwick-replay 1\nscores none\nmouse 1 2\n", "run line 3: unknown item 'mouse'"},
+      {"an empty key", "tarnwick-replay 1\nscores none\nkey \"\"\n", "run line 3: cannot read the key '\"\"'"},
+      {"a bad escape", "tarnwick-replay 1\nscores none\nkey \"\\q\"\n", "run line 3: cannot read the key '\"\\q\"'"},
+      {"a scan code too large", "tarnwick-replay 1\nscores none\nkey ext 256\n",
+       "run line 3: cannot read the key 'ext 256'"},
+      {"no idle count", "tarnwick-replay 1\nscores none\nidle 0\n", "run line 3: cannot read the idle count '0'"},
+      {"a negative queue", "tarnwick-replay 1\nscores none\nqueue -1\n",
+       "run line 3: cannot read the queue count '-1'"},
+      {"a timer past midnight", "tarnwick-replay 1\nscores none\ntimer 86400.00\n",
+       "run line 3: cannot read the timer value '86400.00'"},
+      {"a timer that is no number", "tarnwick-replay 1\nscores none\ntimer nan\n",
+       "run line 3: cannot read the timer value 'nan'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReplayPlayer::fromText(c.text, "run");
+      ADD_FAILURE() << c.name << ": read without complaint";
+    } catch (const ReplayFormatError& error) {
+      EXPECT_EQ(error.what(), std::string(c.message)) << c.name;
+    }
+  }
+}
+
+TEST(ReplayPlayerFile, AMissingFileSaysSo) {
+  try {
+    ReplayPlayer player("/nonexistent/tarnwick/run.replay");
+    ADD_FAILURE() << "opened a missing file";
+  } catch (const ReplayFormatError&) {
+    ADD_FAILURE() << "a missing file is not a format fault";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot read the replay /nonexistent/tarnwick/run.replay"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST(ReplayRecorderFile, AnUnwritablePathSaysSo) {
+  EXPECT_THROW(ReplayRecorder("/nonexistent/tarnwick/run.replay", std::nullopt), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tarnwick::console
