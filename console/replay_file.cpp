@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view Magic = "tarnwick-replay";
 constexpr double HundredthsPerSecond = 100.0;
+constexpr double SecondsPerDay = 86400.0;  // a timer value is a time of day
 constexpr char ExtendedPrefix = 0;
 constexpr std::size_t ExtendedKeyLength = 2;
 constexpr int LargestScanCode = 255;
@@ -24,21 +25,32 @@ struct NamedKey {
   std::string_view name;
   char code;
 };
-constexpr NamedKey NamedKeys[] = {{"esc", EscapeChar}, {"enter", EnterChar}, {"backspace", BackspaceChar}};
+constexpr NamedKey NamedKeys[] = {
+    {"esc", EscapeChar}, {"enter", EnterChar}, {"backspace", BackspaceChar}};
 
 // The names of the extended keys the game knows, for the reader of a recording.
 std::string_view scanName(std::uint8_t code) {
   switch (code) {
-    case scan::Home: return "home";
-    case scan::Up: return "up";
-    case scan::PageUp: return "page up";
-    case scan::Left: return "left";
-    case scan::Centre: return "centre";
-    case scan::Right: return "right";
-    case scan::End: return "end";
-    case scan::Down: return "down";
-    case scan::PageDown: return "page down";
-    default: return {};
+    case scan::Home:
+      return "home";
+    case scan::Up:
+      return "up";
+    case scan::PageUp:
+      return "page up";
+    case scan::Left:
+      return "left";
+    case scan::Centre:
+      return "centre";
+    case scan::Right:
+      return "right";
+    case scan::End:
+      return "end";
+    case scan::Down:
+      return "down";
+    case scan::PageDown:
+      return "page down";
+    default:
+      return {};
   }
 }
 
@@ -63,10 +75,12 @@ std::string hexByte(unsigned char byte) {
 std::string formatTimer(double seconds) {
   const double hundredths = std::round(seconds * HundredthsPerSecond);
   char buffer[64];
-  if (std::isfinite(seconds) && hundredths / HundredthsPerSecond == seconds && std::fabs(hundredths) < 1e15) {
+  if (std::isfinite(seconds) && hundredths / HundredthsPerSecond == seconds &&
+      std::fabs(hundredths) < 1e15) {
     const auto whole = static_cast<long long>(hundredths);
     const long long magnitude = whole < 0 ? -whole : whole;
-    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", whole < 0 ? "-" : "", magnitude / 100, magnitude % 100);
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", whole < 0 ? "-" : "", magnitude / 100,
+                  magnitude % 100);
     return buffer;
   }
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
@@ -131,7 +145,8 @@ std::optional<double> parseTimer(std::string_view text) {
   if (text.empty() || text.front() == '+') return std::nullopt;
   double value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || !std::isfinite(value)) {
+  if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+      !(value >= 0 && value < SecondsPerDay)) {
     return std::nullopt;
   }
   return value;
@@ -180,14 +195,17 @@ std::string formatReplayKey(const Key& key) {
 
 // --- ReplayRecorder
 
-ReplayRecorder::ReplayRecorder(const std::filesystem::path& path, const std::optional<std::string>& scoreFileBytes)
+ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
+                               const std::optional<std::string>& scoreFileBytes)
     : path_(path) {
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) {
-    throw std::runtime_error("cannot write the recording " + path.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot write the recording " + path.string() + ": " +
+                             std::strerror(errno));
   }
   writeLine(std::string(Magic) + " " + std::to_string(FormatVersion));
-  writeLine(scoreFileBytes ? "scores " + quoteReplayBytes(*scoreFileBytes) : std::string("scores none"));
+  writeLine(scoreFileBytes ? "scores " + quoteReplayBytes(*scoreFileBytes)
+                           : std::string("scores none"));
 }
 
 ReplayRecorder::~ReplayRecorder() {
@@ -230,7 +248,9 @@ void ReplayRecorder::recordQueueCount(int count) {
 
 ReplayPlayer::ReplayPlayer(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the replay " + path.string() + ": " + std::strerror(errno));
+  if (!in)
+    throw std::runtime_error("cannot read the replay " + path.string() + ": " +
+                             std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw std::runtime_error("cannot read the replay " + path.string());
@@ -267,8 +287,8 @@ void ReplayPlayer::parse(std::string_view text, const std::string& name) {
       const std::optional<int> version = parseWhole<int>(trim(header.substr(Magic.size())));
       if (!version) throw ReplayFormatError(name + " is not a Tarnwick replay (no format version)");
       if (*version != ReplayRecorder::FormatVersion) {
-        throw ReplayFormatError(name + " is a replay of format version " + std::to_string(*version) +
-                                "; this Tarnwick plays version " +
+        throw ReplayFormatError(name + " is a replay of format version " +
+                                std::to_string(*version) + "; this Tarnwick plays version " +
                                 std::to_string(ReplayRecorder::FormatVersion));
       }
       sawHeader = true;
@@ -279,7 +299,8 @@ void ReplayPlayer::parse(std::string_view text, const std::string& name) {
     if (line.empty()) continue;
     const auto space = line.find(' ');
     const std::string_view word = line.substr(0, space);
-    const std::string_view rest = space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
+    const std::string_view rest =
+        space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
 
     if (!sawScores) {
       if (word != "scores") fail("the score file's snapshot (scores) must come first");
@@ -332,13 +353,21 @@ const ReplayPlayer::Entry& ReplayPlayer::take(Kind kind, const char* asked) {
   if (held != kind) {
     std::string holds;
     switch (entry.kind) {
-      case Kind::Key: holds = keyLine(entry.key, " (", ")"); break;
-      case Kind::Idle: holds = "idle " + std::to_string(entry.count - idleUsed_); break;
-      case Kind::Timer: holds = "timer " + formatTimer(entry.timer); break;
-      case Kind::Queue: holds = "queue " + std::to_string(entry.count); break;
+      case Kind::Key:
+        holds = keyLine(entry.key, " (", ")");
+        break;
+      case Kind::Idle:
+        holds = "idle " + std::to_string(entry.count - idleUsed_);
+        break;
+      case Kind::Timer:
+        holds = "timer " + formatTimer(entry.timer);
+        break;
+      case Kind::Queue:
+        holds = "queue " + std::to_string(entry.count);
+        break;
     }
-    throw ReplayMismatch("line " + std::to_string(entry.line) + " holds " + holds + ", but the program asked for " +
-                         asked);
+    throw ReplayMismatch("line " + std::to_string(entry.line) + " holds " + holds +
+                         ", but the program asked for " + asked);
   }
   if (entry.kind == Kind::Idle) {
     if (++idleUsed_ == entry.count) {
@@ -358,6 +387,8 @@ Key ReplayPlayer::nextKey() {
 
 double ReplayPlayer::nextTimer() { return take(Kind::Timer, "the timer").timer; }
 
-int ReplayPlayer::nextQueueCount() { return static_cast<int>(take(Kind::Queue, "the sound queue's count").count); }
+int ReplayPlayer::nextQueueCount() {
+  return static_cast<int>(take(Kind::Queue, "the sound queue's count").count);
+}
 
 }  // namespace tarnwick::console

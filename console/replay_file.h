@@ -38,7 +38,8 @@ class ReplayRecorder : public InputRecorder {
 
   // Creates `path` and writes the header, with the score file's bytes as the run found
   // them (nothing: there was none). Throws std::runtime_error saying why it cannot.
-  ReplayRecorder(const std::filesystem::path& path, const std::optional<std::string>& scoreFileBytes);
+  ReplayRecorder(const std::filesystem::path& path,
+                 const std::optional<std::string>& scoreFileBytes);
   ~ReplayRecorder() override;
 
   void recordKey(const Key& key) override;
@@ -79,10 +80,10 @@ class ReplayPlayer : public InputSource {
   enum class Kind { Key, Idle, Timer, Queue };
   struct Entry {
     Kind kind;
-    int line;       // in the file, from 1
-    Key key;        // Kind::Key
-    double timer;   // Kind::Timer
-    long count;     // Kind::Idle: empty polls; Kind::Queue: the count
+    int line;      // in the file, from 1
+    Key key;       // Kind::Key
+    double timer;  // Kind::Timer
+    long count;    // Kind::Idle: empty polls; Kind::Queue: the count
   };
 
   ReplayPlayer() = default;

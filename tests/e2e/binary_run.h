@@ -50,9 +50,11 @@ inline std::string slurp(const std::filesystem::path& path) {
 
 // Runs the tarnwick binary with `args` in folder `cwd`, without a terminal (stdin from
 // /dev/null), and waits for it.
-inline BinaryResult runTarnwick(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+inline BinaryResult runTarnwick(const std::vector<std::string>& args,
+                                const std::filesystem::path& cwd) {
   TempFolder outputs;
-  const std::string outPath = (outputs / "stdout").string(), errPath = (outputs / "stderr").string();
+  const std::string outPath = (outputs / "stdout").string(),
+                    errPath = (outputs / "stderr").string();
   // Everything the child needs is made before the fork: it only opens files and execs.
   std::string binary = TARNWICK_BINARY;
   std::vector<std::string> copies(args);

@@ -13,7 +13,8 @@
 namespace tarnwick::testing {
 namespace {
 
-const std::filesystem::path Goldens = std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replays";
+const std::filesystem::path Goldens =
+    std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replays";
 constexpr const char* RegenerateHint =
     "\nIf this change of behaviour is meant, record the goldens again: "
     "build/tests/regenerate_replays --write";
@@ -34,7 +35,8 @@ TEST(GoldenReplays, EveryCaseIsCheckedIn) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(replay).replace_extension(".out")))
         << replay << " has no expected output beside it";
   }
-  for (const char* name : {"completed_pit", "lost_ship_spare", "bonus_ship", "hall_of_fame", "escape"}) {
+  for (const char* name :
+       {"completed_pit", "lost_ship_spare", "bonus_ship", "hall_of_fame", "escape"}) {
     EXPECT_TRUE(names.count(name)) << "missing golden replay " << name;
   }
 }
@@ -47,13 +49,15 @@ TEST(GoldenReplays, PlayHeadlessToTheirExpectedScreenAndScore) {
   for (const auto& replay : goldenReplays()) {
     SCOPED_TRACE(replay.filename().string());
     const std::string expected = slurp(std::filesystem::path(replay).replace_extension(".out"));
-    const BinaryResult result = runTarnwick({"--replay", replay.string(), "--headless"}, cwd.path());
+    const BinaryResult result =
+        runTarnwick({"--replay", replay.string(), "--headless"}, cwd.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, expected) << RegenerateHint;
     EXPECT_EQ(slurp(cwd / "tarnwick.sco"), sentinel) << "a replay wrote the real score file";
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), {}), 1) << "a replay left files behind";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), {}), 1)
+      << "a replay left files behind";
 }
 
 }  // namespace

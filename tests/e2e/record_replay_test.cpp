@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,21 +26,31 @@ namespace scan = console::scan;
 constexpr const char* Fixture = "\"ORLA\",9000\r\n\"BEN\",700\r\n\"CASS\",300\r\n";
 
 // The scripted player: a fixed round of moves while a pit is flown (a pause among them, one
-// paid double move), then from turn 150 only Left, into the wall; the screens are answered by what they show.
+// paid double move), then from turn 150 only Left, into the wall; the screens are answered by what
+// they show.
 void playScripted(HeadlessConsole& h, const game::GameState& state) {
-  const std::vector<console::Key> round = {extendedKey(scan::Left), "", extendedKey(scan::Right), extendedKey(scan::Down),
-                                           extendedKey(scan::Up), "", "p", extendedKey(scan::PageDown),
+  const std::vector<console::Key> round = {extendedKey(scan::Left),
+                                           "",
+                                           extendedKey(scan::Right),
+                                           extendedKey(scan::Down),
+                                           extendedKey(scan::Up),
+                                           "",
+                                           "p",
+                                           extendedKey(scan::PageDown),
                                            extendedKey(scan::Home)};
   auto turns = std::make_shared<int>(0);
-  h.backend.onWait = [&h, &state, round, turns](console::HeadlessBackend& backend, double deadline) {
+  h.backend.onWait = [&h, &state, round, turns](console::HeadlessBackend& backend,
+                                                double deadline) {
     if (backend.pendingKeys() > 0) return;
     const std::string text = h.console.screen().toText();
-    const bool flying = state.endReason == EndReason::PitCompleted && state.depth < game::PitDepth &&
-                        text.find("level") != std::string::npos;
+    const bool flying = state.endReason == EndReason::PitCompleted &&
+                        state.depth < game::PitDepth && text.find("level") != std::string::npos;
     if (deadline != console::Forever) {
       if (!flying) return;
       const int turn = (*turns)++;
-      const console::Key key = turn >= 150 ? extendedKey(scan::Left) : turn == 5 ? "9" : round[turn % round.size()];
+      const console::Key key = turn >= 150 ? extendedKey(scan::Left)
+                               : turn == 5 ? "9"
+                                           : round[turn % round.size()];
       if (!key.empty()) backend.pushKey(key);
     } else if (flying) {
       backend.pushKey("P");  // paused: go on
@@ -47,8 +58,10 @@ void playScripted(HeadlessConsole& h, const game::GameState& state) {
       backend.pushKey("s");
     } else if (text.find("Do you wish to play again?") != std::string::npos) {
       backend.pushKey("n");
-    } else if (text.find("What is your name") != std::string::npos && text.find("Press any key") == std::string::npos) {
-      backend.pushKeys({"Z", "o", plainKey(console::BackspaceChar), "e", plainKey(console::EnterChar)});
+    } else if (text.find("What is your name") != std::string::npos &&
+               text.find("Press any key") == std::string::npos) {
+      backend.pushKeys(
+          {"Z", "o", plainKey(console::BackspaceChar), "e", plainKey(console::EnterChar)});
     } else {
       backend.pushKey(" ");
     }
@@ -65,7 +78,8 @@ struct ReplayedInProcess {
 ReplayedInProcess replayInProcess(const std::filesystem::path& replay) {
   console::ReplayPlayer player(replay);
   TempFolder scores;
-  if (player.scoreFileBytes()) std::ofstream(scores / "tarnwick.sco", std::ios::binary) << *player.scoreFileBytes();
+  if (player.scoreFileBytes())
+    std::ofstream(scores / "tarnwick.sco", std::ios::binary) << *player.scoreFileBytes();
   HeadlessConsole h;
   h.console.setInputSource(&player);
   game::GameState state;
@@ -85,12 +99,13 @@ class RecordThenReplay : public ::testing::Test {
     HeadlessConsole h;
     game::GameState state;
     playScripted(h, state);
-    recorded_ = runMainRoutineRecorded(h, state, halloffame::ScoreFile(folder_ / "tarnwick.sco"), replay(),
-                                       std::string(Fixture));
+    recorded_ = runMainRoutineRecorded(h, state, halloffame::ScoreFile(folder_ / "tarnwick.sco"),
+                                       replay(), std::string(Fixture));
     ASSERT_EQ(recorded_.end, "left") << recorded_.screen;
     ASSERT_TRUE(recorded_.lastScore.has_value()) << "the game did not end with its last ship";
     scoresAfter_ = readFileBytes(folder_ / "tarnwick.sco");
-    ASSERT_NE(scoresAfter_, std::string(Fixture)) << "the score did not enter the table\n" << recorded_.screen;
+    ASSERT_NE(scoresAfter_, std::string(Fixture)) << "the score did not enter the table\n"
+                                                  << recorded_.screen;
   }
 
   std::filesystem::path replay() const { return folder_ / "run.replay"; }
@@ -102,14 +117,17 @@ class RecordThenReplay : public ::testing::Test {
 
 TEST_F(RecordThenReplay, TheBinaryShowsTheSameFinalScreenAndScoreTwice) {
   EXPECT_NE(recorded_.screen.find("Good Day!"), std::string::npos) << recorded_.screen;
-  EXPECT_NE(recorded_.screen.find("Ze"), std::string::npos) << "the name as typed, Backspace applied";
+  EXPECT_NE(recorded_.screen.find("Ze"), std::string::npos)
+      << "the name as typed, Backspace applied";
   TempFolder cwd;
   for (int time = 1; time <= 2; ++time) {
-    const BinaryResult result = runTarnwick({"--replay", replay().string(), "--headless"}, cwd.path());
+    const BinaryResult result =
+        runTarnwick({"--replay", replay().string(), "--headless"}, cwd.path());
     EXPECT_EQ(result.status, 0) << "replay " << time << ": " << result.err;
     EXPECT_EQ(result.out, recorded_.replayOutput()) << "replay " << time;
   }
-  EXPECT_FALSE(std::filesystem::exists(cwd / "tarnwick.sco")) << "a replay wrote a score file where it ran";
+  EXPECT_FALSE(std::filesystem::exists(cwd / "tarnwick.sco"))
+      << "a replay wrote a score file where it ran";
 }
 
 TEST_F(RecordThenReplay, TheSameScoreFileComesOutTwice) {
@@ -126,10 +144,12 @@ TEST_F(RecordThenReplay, ACutRecordingPlaysUpToItsEnd) {
   const std::size_t half = text.find('\n', text.size() / 2);
   { std::ofstream(folder_ / "cut.replay", std::ios::binary) << text.substr(0, half + 1); }
   TempFolder cwd;
-  const BinaryResult result = runTarnwick({"--replay", (folder_ / "cut.replay").string(), "--headless"}, cwd.path());
+  const BinaryResult result =
+      runTarnwick({"--replay", (folder_ / "cut.replay").string(), "--headless"}, cwd.path());
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 25) << "the screen, and no score: no game ended\n"
-                                                                      << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 25)
+      << "the screen, and no score: no game ended\n"
+      << result.out;
 }
 
 TEST_F(RecordThenReplay, AnInputOutOfStepStopsWithTheLineAndStatusOne) {
@@ -140,10 +160,12 @@ TEST_F(RecordThenReplay, AnInputOutOfStepStopsWithTheLineAndStatusOne) {
   text.replace(timerLine + 1, text.find('\n', timerLine + 1) - timerLine - 1, "key \"x\"");
   { std::ofstream(folder_ / "bad.replay", std::ios::binary) << text; }
   TempFolder cwd;
-  const BinaryResult result = runTarnwick({"--replay", (folder_ / "bad.replay").string(), "--headless"}, cwd.path());
+  const BinaryResult result =
+      runTarnwick({"--replay", (folder_ / "bad.replay").string(), "--headless"}, cwd.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "tarnwick: the replay is out of step: line 3 holds key \"x\", but the program asked for the timer\n");
+            "tarnwick: the replay is out of step: line 3 holds key \"x\", but the program asked "
+            "for the timer\n");
 }
 
 TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
@@ -154,17 +176,20 @@ TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
     std::string message;
   } cases[] = {
       {"a score file", Fixture, "is not a Tarnwick replay"},
-      {"version 2", "tarnwick-replay 2\nscores none\n", "is a replay of format version 2; this Tarnwick plays version 1"},
+      {"version 2", "tarnwick-replay 2\nscores none\n",
+       "is a replay of format version 2; this Tarnwick plays version 1"},
   };
   for (const auto& c : cases) {
     const std::filesystem::path file = folder / "some.replay";
     { std::ofstream(file, std::ios::binary) << c.text; }
-    const BinaryResult result = runTarnwick({"--replay", file.string(), "--headless"}, folder.path());
+    const BinaryResult result =
+        runTarnwick({"--replay", file.string(), "--headless"}, folder.path());
     EXPECT_EQ(result.status, 1) << c.name;
     EXPECT_EQ(result.out, "") << c.name;
     EXPECT_EQ(result.err, "tarnwick: " + file.string() + " " + c.message + "\n") << c.name;
   }
-  const BinaryResult missing = runTarnwick({"--replay", (folder / "none.replay").string(), "--headless"}, folder.path());
+  const BinaryResult missing =
+      runTarnwick({"--replay", (folder / "none.replay").string(), "--headless"}, folder.path());
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot read the replay"), std::string::npos) << missing.err;
 }
@@ -175,18 +200,22 @@ TEST(RecordOnTerminal, TheRecordingReplaysToTheScreenThePlayerSaw) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux(TARNWICK_BINARY, {"--mute", "--record", "run.replay"});
   ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(10).find("Choose one:") != std::string::npos; }));
+  ASSERT_TRUE(
+      pollUntil([&] { return tmux.capture().row(10).find("Choose one:") != std::string::npos; }));
   tmux.typeText("p");
-  ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(16).find("Please choose now") != std::string::npos; }));
+  ASSERT_TRUE(pollUntil(
+      [&] { return tmux.capture().row(16).find("Please choose now") != std::string::npos; }));
   tmux.typeText("9");
-  ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(10).find("Choose one:") != std::string::npos; }));
+  ASSERT_TRUE(
+      pollUntil([&] { return tmux.capture().row(10).find("Choose one:") != std::string::npos; }));
   tmux.typeText("s");
   ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(25).find("SCORE") != std::string::npos; }));
   tmux.sendKey("Left");
   const std::string status = tmux.capture().row(25);
   ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(25) != status; }));
   tmux.sendKey("Escape");
-  ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(20).find("Press escape again") != std::string::npos; }));
+  ASSERT_TRUE(pollUntil(
+      [&] { return tmux.capture().row(20).find("Press escape again") != std::string::npos; }));
   const PaneText summary = tmux.capture();
   tmux.sendKey("Escape");
   ASSERT_TRUE(pollUntil([&] { return tmux.programEnded(); }));
@@ -197,11 +226,43 @@ TEST(RecordOnTerminal, TheRecordingReplaysToTheScreenThePlayerSaw) {
   ASSERT_NE(lastEscape, std::string::npos) << text;
   TempFolder folder;
   { std::ofstream(folder / "summary.replay", std::ios::binary) << text.substr(0, lastEscape); }
-  const BinaryResult result = runTarnwick({"--replay", (folder / "summary.replay").string(), "--headless"}, folder.path());
+  const BinaryResult result =
+      runTarnwick({"--replay", (folder / "summary.replay").string(), "--headless"}, folder.path());
   ASSERT_EQ(result.status, 0) << result.err;
   std::string shown;
   for (int row = 1; row <= PaneText::Rows; ++row) shown += summary.row(row) + "\n";
   EXPECT_EQ(result.out, shown);
+}
+
+// On the terminal, --replay shows the run at its pace and ends where the recording ends,
+// the last screen left readable.
+TEST(ReplayOnTerminal, ShowsTheRunAndLeavesItsLastScreen) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  HeadlessConsole h;
+  game::GameState state;
+  int turns = 0;
+  h.backend.onWait = [&](console::HeadlessBackend& backend, double deadline) {
+    const std::string text = h.console.screen().toText();
+    if (deadline == console::Forever) {
+      if (text.find("Press escape again") != std::string::npos) throw StopRun{};
+      backend.pushKey("s");
+    } else if (text.find("level") != std::string::npos && ++turns == 10) {
+      backend.pushKey(plainKey(console::EscapeChar));
+    }
+  };
+  const RunOutcome recorded = runMainRoutineRecorded(
+      h, state, halloffame::ScoreFile(folder / "tarnwick.sco"), folder / "short.replay");
+  ASSERT_EQ(recorded.end, "stopped") << recorded.screen;
+
+  TmuxSession tmux(TARNWICK_BINARY, {"--mute", "--replay", (folder / "short.replay").string()});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(pollUntil([&] { return tmux.programEnded(); }, 20.0));
+  EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "0");
+  const PaneText shown = tmux.capture();
+  EXPECT_EQ(shown.row(10), h.console.screen().rowText(10));
+  EXPECT_EQ(shown.row(11), h.console.screen().rowText(11));
+  EXPECT_EQ(shown.row(20), h.console.screen().rowText(20));
 }
 
 }  // namespace

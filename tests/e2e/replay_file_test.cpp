@@ -29,17 +29,26 @@ Input queue(int count) { return {Input::Queue, {}, 0, count}; }
 void recordAll(ReplayRecorder& recorder, const std::vector<Input>& inputs) {
   for (const Input& input : inputs) {
     switch (input.kind) {
-      case Input::KeyPoll: recorder.recordKey(input.key); break;
-      case Input::Timer: recorder.recordTimer(input.timer); break;
-      case Input::Queue: recorder.recordQueueCount(input.count); break;
+      case Input::KeyPoll:
+        recorder.recordKey(input.key);
+        break;
+      case Input::Timer:
+        recorder.recordTimer(input.timer);
+        break;
+      case Input::Queue:
+        recorder.recordQueueCount(input.count);
+        break;
     }
   }
 }
 
 class ReplayFile : public ::testing::Test {
  protected:
-  std::filesystem::path file(const std::string& name = "run.replay") const { return folder_ / name; }
-  std::string write(const std::vector<Input>& inputs, const std::optional<std::string>& scores = std::nullopt) {
+  std::filesystem::path file(const std::string& name = "run.replay") const {
+    return folder_ / name;
+  }
+  std::string write(const std::vector<Input>& inputs,
+                    const std::optional<std::string>& scores = std::nullopt) {
     {
       ReplayRecorder recorder(file(), scores);
       recordAll(recorder, inputs);
@@ -50,10 +59,11 @@ class ReplayFile : public ::testing::Test {
 };
 
 TEST_F(ReplayFile, WritesOneReadableLineAnInputWithEmptyPollsCompressed) {
-  const std::string text = write({timer(43200.25), keyPoll(""), keyPoll(""), keyPoll("s"), keyPoll(""),
-                                  keyPoll(extendedKey(scan::Down)), keyPoll(plainKey(EscapeChar)),
-                                  keyPoll(extendedKey(200)), keyPoll("\""), keyPoll(plainKey(0xe9)), queue(5),
-                                  keyPoll(""), keyPoll(""), keyPoll(""), timer(0)});
+  const std::string text =
+      write({timer(43200.25), keyPoll(""), keyPoll(""), keyPoll("s"), keyPoll(""),
+             keyPoll(extendedKey(scan::Down)), keyPoll(plainKey(EscapeChar)),
+             keyPoll(extendedKey(200)), keyPoll("\""), keyPoll(plainKey(0xe9)), queue(5),
+             keyPoll(""), keyPoll(""), keyPoll(""), timer(0)});
   EXPECT_EQ(text,
             "tarnwick-replay 1\n"
             "scores none\n"
@@ -78,7 +88,8 @@ TEST_F(ReplayFile, EveryInputComesBackExactlyAndInOrder) {
     inputs.push_back(keyPoll(extendedKey(static_cast<std::uint8_t>(code))));
   }
   inputs.push_back(keyPoll("ab\\#\" c"));
-  for (double t : {0.0, 0.01, 0.1, 43200.25, 86399.99, 12345.67, 1.0 / 3.0}) inputs.push_back(timer(t));
+  for (double t : {0.0, 0.01, 0.1, 43200.25, 86399.99, 12345.67, 1.0 / 3.0})
+    inputs.push_back(timer(t));
   for (int i = 0; i < 1000; ++i) inputs.push_back(keyPoll(""));
   for (int count : {0, 1, 37, 38}) inputs.push_back(queue(count));
   write(inputs);
@@ -87,9 +98,15 @@ TEST_F(ReplayFile, EveryInputComesBackExactlyAndInOrder) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& input = inputs[i];
     switch (input.kind) {
-      case Input::KeyPoll: ASSERT_EQ(player.nextKey(), input.key) << "input " << i; break;
-      case Input::Timer: ASSERT_EQ(player.nextTimer(), input.timer) << "input " << i; break;
-      case Input::Queue: ASSERT_EQ(player.nextQueueCount(), input.count) << "input " << i; break;
+      case Input::KeyPoll:
+        ASSERT_EQ(player.nextKey(), input.key) << "input " << i;
+        break;
+      case Input::Timer:
+        ASSERT_EQ(player.nextTimer(), input.timer) << "input " << i;
+        break;
+      case Input::Queue:
+        ASSERT_EQ(player.nextQueueCount(), input.count) << "input " << i;
+        break;
     }
   }
   EXPECT_TRUE(player.atEnd());
@@ -125,7 +142,8 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
 
 TEST(ReplayPlayerText, CommentsBlankLinesAndLineEndsAreAllowed) {
   ReplayPlayer player = ReplayPlayer::fromText(
-      "tarnwick-replay 1\r\n# a run\r\n\r\nscores \"#x\"  # the table\nkey \"#\"  # a hash\n  idle 2\nkey enter\n"
+      "tarnwick-replay 1\r\n# a run\r\n\r\nscores \"#x\"  # the table\nkey \"#\"  # a hash\n  idle "
+      "2\nkey enter\n"
       "key backspace\nkey ext 72\ntimer 12.5\n");
   EXPECT_EQ(player.scoreFileBytes(), "#x");
   EXPECT_EQ(player.nextKey(), "#");
@@ -156,7 +174,8 @@ TEST(ReplayPlayerText, AskingForAnotherKindNamesTheLineAndBothSides) {
        "line 3 holds queue 7, but the program asked for a key poll"},
   };
   for (const auto& c : cases) {
-    ReplayPlayer player = ReplayPlayer::fromText(std::string("tarnwick-replay 1\nscores none\n") + c.body);
+    ReplayPlayer player =
+        ReplayPlayer::fromText(std::string("tarnwick-replay 1\nscores none\n") + c.body);
     for (int i = 0; i < c.skipKeys; ++i) player.nextKey();
     try {
       const std::string asked = c.asked;
@@ -179,19 +198,24 @@ TEST(ReplayPlayerText, RefusesWhatIsNotAReplayOfThisVersion) {
       {"empty", "", "run is empty, not a Tarnwick replay"},
       {"another file", "\"ACE\",100\r\n", "run is not a Tarnwick replay"},
       {"a longer magic word", "tarnwick-replayer 1\nscores none\n", "run is not a Tarnwick replay"},
-      {"no version", "tarnwick-replay\nscores none\n", "run is not a Tarnwick replay (no format version)"},
+      {"no version", "tarnwick-replay\nscores none\n",
+       "run is not a Tarnwick replay (no format version)"},
       {"a newer version", "tarnwick-replay 2\nscores none\n",
        "run is a replay of format version 2; this Tarnwick plays version 1"},
       {"no scores line", "tarnwick-replay 1\n", "run has no scores line"},
       {"an input before the scores", "tarnwick-replay 1\nkey \"s\"\n",
        "run line 2: the score file's snapshot (scores) must come first"},
       {"bad scores", "tarnwick-replay 1\nscores 12\n", "run line 2: cannot read the scores"},
-      {"an unknown item", "tarnwick-replay 1\nscores none\nmouse 1 2\n", "run line 3: unknown item 'mouse'"},
-      {"an empty key", "tarnwick-replay 1\nscores none\nkey \"\"\n", "run line 3: cannot read the key '\"\"'"},
-      {"a bad escape", "tarnwick-replay 1\nscores none\nkey \"\\q\"\n", "run line 3: cannot read the key '\"\\q\"'"},
+      {"an unknown item", "tarnwick-replay 1\nscores none\nmouse 1 2\n",
+       "run line 3: unknown item 'mouse'"},
+      {"an empty key", "tarnwick-replay 1\nscores none\nkey \"\"\n",
+       "run line 3: cannot read the key '\"\"'"},
+      {"a bad escape", "tarnwick-replay 1\nscores none\nkey \"\\q\"\n",
+       "run line 3: cannot read the key '\"\\q\"'"},
       {"a scan code too large", "tarnwick-replay 1\nscores none\nkey ext 256\n",
        "run line 3: cannot read the key 'ext 256'"},
-      {"no idle count", "tarnwick-replay 1\nscores none\nidle 0\n", "run line 3: cannot read the idle count '0'"},
+      {"no idle count", "tarnwick-replay 1\nscores none\nidle 0\n",
+       "run line 3: cannot read the idle count '0'"},
       {"a negative queue", "tarnwick-replay 1\nscores none\nqueue -1\n",
        "run line 3: cannot read the queue count '-1'"},
       {"a timer past midnight", "tarnwick-replay 1\nscores none\ntimer 86400.00\n",
@@ -216,14 +240,16 @@ TEST(ReplayPlayerFile, AMissingFileSaysSo) {
   } catch (const ReplayFormatError&) {
     ADD_FAILURE() << "a missing file is not a format fault";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("cannot read the replay /nonexistent/tarnwick/run.replay"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(error.what()).find("cannot read the replay /nonexistent/tarnwick/run.replay"),
+        std::string::npos)
         << error.what();
   }
 }
 
 TEST(ReplayRecorderFile, AnUnwritablePathSaysSo) {
-  EXPECT_THROW(ReplayRecorder("/nonexistent/tarnwick/run.replay", std::nullopt), std::runtime_error);
+  EXPECT_THROW(ReplayRecorder("/nonexistent/tarnwick/run.replay", std::nullopt),
+               std::runtime_error);
 }
 
 }  // namespace

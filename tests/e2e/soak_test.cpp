@@ -41,18 +41,22 @@ struct Totals {
 
 class Soak : public ::testing::Test {
  protected:
-  halloffame::ScoreFile scoreFile() const { return halloffame::ScoreFile(folder_ / "tarnwick.sco"); }
+  halloffame::ScoreFile scoreFile() const {
+    return halloffame::ScoreFile(folder_ / "tarnwick.sco");
+  }
 
   // The score file reads as the game writes it, or is not there yet.
   void expectScoreFileReadable(const std::string& where) {
     const halloffame::ScoreFileRead read = scoreFile().read();
-    ASSERT_TRUE(read.status == halloffame::ReadStatus::Clean || read.status == halloffame::ReadStatus::Missing)
-        << where << ": the score file reads as status " << static_cast<int>(read.status) << " " << read.problem;
+    ASSERT_TRUE(read.status == halloffame::ReadStatus::Clean ||
+                read.status == halloffame::ReadStatus::Missing)
+        << where << ": the score file reads as status " << static_cast<int>(read.status) << " "
+        << read.problem;
   }
 
   void expectShipOnTheField(const game::GameState& state, const std::string& where) {
-    ASSERT_TRUE(state.shipRow >= TopRow && state.shipRow <= BottomRow && state.shipCol >= LeftColumn &&
-                state.shipCol <= RightColumn)
+    ASSERT_TRUE(state.shipRow >= TopRow && state.shipRow <= BottomRow &&
+                state.shipCol >= LeftColumn && state.shipCol <= RightColumn)
         << where << ": the ship stands at (" << state.shipRow << ", " << state.shipCol << ")";
   }
 
@@ -77,7 +81,8 @@ class Soak : public ::testing::Test {
         p.push("n");  // the session ends here
         return true;
       }
-      if (deadline == console::Forever || !p.inTurn() || p.backend().pendingKeys() > 0) return false;
+      if (deadline == console::Forever || !p.inTurn() || p.backend().pendingKeys() > 0)
+        return false;
       if (turnsThisGame >= TurnsPerGame) {
         p.push(console::plainKey(console::EscapeChar));
         return true;
@@ -93,7 +98,8 @@ class Soak : public ::testing::Test {
       screens::showTitleMenu(state.speedDelay, state.speedStep, h.console);
       for (;;) {
         style = &Styles[totals.games % std::size(Styles)];
-        const std::string game = where + ", game " + std::to_string(totals.games) + " (" + style->name + ")";
+        const std::string game =
+            where + ", game " + std::to_string(totals.games) + " (" + style->name + ")";
         ++totals.games;
         turnsThisGame = 0;
         pilot.steering = Steering::Avoid;
@@ -106,9 +112,10 @@ class Soak : public ::testing::Test {
             game::playTurn(state, h.console);
             ++turnsThisGame;
             ++totals.turns;
-            if (style->crashAfter > 0 && turnsThisGame >= style->crashAfter) pilot.steering = Steering::Crash;
-            const std::string turn = game + ", pit " + std::to_string(state.pitNumber) + ", depth " +
-                                     std::to_string(state.depth);
+            if (style->crashAfter > 0 && turnsThisGame >= style->crashAfter)
+              pilot.steering = Steering::Crash;
+            const std::string turn = game + ", pit " + std::to_string(state.pitNumber) +
+                                     ", depth " + std::to_string(state.depth);
             ASSERT_NO_FATAL_FAILURE(expectShipOnTheField(state, turn));
             ASSERT_NO_FATAL_FAILURE(expectScoreFileReadable(turn));
           }

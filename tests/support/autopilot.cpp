@@ -21,7 +21,8 @@ constexpr int NewestPitRow = 23;  // rows below it are not yet known
 constexpr int StatusRow = 25;
 
 // What meeting each thing costs the plan, by steering; open cells cost nothing.
-constexpr double WallCost = 5, ScoutCost = 40, CruiserCost = 1000, BlackHoleCost = 30, GeodCost = -3;
+constexpr double WallCost = 5, ScoutCost = 40, CruiserCost = 1000, BlackHoleCost = 30,
+                 GeodCost = -3;
 constexpr double CrashWallCost = -5, CrashScoutCost = -8, CrashCruiserCost = -10;
 constexpr double FutureDiscount = 0.93;  // later turns count a little less: the pit may change
 constexpr double RowPreference = 0.03;   // per row away from the preferred row, a turn
@@ -44,25 +45,37 @@ constexpr std::array<Move, 9> Moves = {{{0, 0, 0},
 constexpr std::array<const char*, 6> DoubleMoves = {"1", "3", "4", "6", "7", "9"};
 
 int clampRow(int row) { return row < TopRow ? TopRow : row > BottomRow ? BottomRow : row; }
-int clampColumn(int column) { return column < LeftColumn ? LeftColumn : column > RightColumn ? RightColumn : column; }
+int clampColumn(int column) {
+  return column < LeftColumn ? LeftColumn : column > RightColumn ? RightColumn : column;
+}
 
 double meetingCost(int code, Steering steering) {
   const bool crash = steering == Steering::Crash;
   switch (code) {
-    case glyph::WallGlyph: return crash ? CrashWallCost : WallCost;
-    case glyph::ScoutGlyph: return crash ? CrashScoutCost : ScoutCost;
-    case glyph::CruiserGlyph: return crash ? CrashCruiserCost : CruiserCost;
-    case glyph::BlackHoleGlyph: return crash ? 0 : BlackHoleCost;
-    case glyph::GeodGlyph: return crash ? 0 : GeodCost;
-    default: return 0;
+    case glyph::WallGlyph:
+      return crash ? CrashWallCost : WallCost;
+    case glyph::ScoutGlyph:
+      return crash ? CrashScoutCost : ScoutCost;
+    case glyph::CruiserGlyph:
+      return crash ? CrashCruiserCost : CruiserCost;
+    case glyph::BlackHoleGlyph:
+      return crash ? 0 : BlackHoleCost;
+    case glyph::GeodGlyph:
+      return crash ? 0 : GeodCost;
+    default:
+      return 0;
   }
 }
 
 }  // namespace
 
-Autopilot::Autopilot(console::HeadlessBackend& backend, const console::Console& console, const game::GameState& state,
-                     AutopilotOptions settings)
-    : options(std::move(settings)), backend_(backend), console_(console), state_(state), random_(options.seed) {
+Autopilot::Autopilot(console::HeadlessBackend& backend, const console::Console& console,
+                     const game::GameState& state, AutopilotOptions settings)
+    : options(std::move(settings)),
+      backend_(backend),
+      console_(console),
+      state_(state),
+      random_(options.seed) {
   backend_.onWait = [this](console::HeadlessBackend&, double deadline) { onWait(deadline); };
 }
 
@@ -75,7 +88,9 @@ bool Autopilot::inTurn() const {
 
 std::string Autopilot::screenText() const { return console_.screen().toText(); }
 
-bool Autopilot::screenShows(const std::string& text) const { return screenText().find(text) != std::string::npos; }
+bool Autopilot::screenShows(const std::string& text) const {
+  return screenText().find(text) != std::string::npos;
+}
 
 console::Key Autopilot::steer() const {
   if (steering == Steering::Drift) return {};
@@ -88,16 +103,19 @@ console::Key Autopilot::steer() const {
     const double weight = std::pow(FutureDiscount, k);
     // After k turns the ship is at most k rows and columns away: only those places count.
     const int firstRow = clampRow(state_.shipRow - k), lastRow = clampRow(state_.shipRow + k);
-    const int firstColumn = clampColumn(state_.shipCol - k), lastColumn = clampColumn(state_.shipCol + k);
+    const int firstColumn = clampColumn(state_.shipCol - k),
+              lastColumn = clampColumn(state_.shipCol + k);
     for (int row = firstRow; row <= lastRow; ++row) {
       for (int column = firstColumn; column <= lastColumn; ++column) {
         double cost = RowPreference * std::abs(row - PreferredRow);
-        if (row + k <= NewestPitRow) cost += weight * meetingCost(screen.cell(row + k, column).code, steering);
+        if (row + k <= NewestPitRow)
+          cost += weight * meetingCost(screen.cell(row + k, column).code, steering);
         if (k < turns) {
           double best = std::numeric_limits<double>::infinity();
           for (const Move& move : Moves) {
-            const double next = later[clampRow(row + move.rowStep)][clampColumn(column + move.columnStep)] +
-                                (move.code != 0 ? KeyCost : 0);
+            const double next =
+                later[clampRow(row + move.rowStep)][clampColumn(column + move.columnStep)] +
+                (move.code != 0 ? KeyCost : 0);
             if (next < best) best = next;
           }
           cost += best;
@@ -110,7 +128,8 @@ console::Key Autopilot::steer() const {
   const Move* chosen = &Moves[0];
   double best = std::numeric_limits<double>::infinity();
   for (const Move& move : Moves) {
-    const double cost = later[clampRow(state_.shipRow + move.rowStep)][clampColumn(state_.shipCol + move.columnStep)] +
+    const double cost = later[clampRow(state_.shipRow + move.rowStep)]
+                             [clampColumn(state_.shipCol + move.columnStep)] +
                         (move.code != 0 ? KeyCost : 0);
     if (cost < best) best = cost, chosen = &move;
   }
@@ -119,7 +138,9 @@ console::Key Autopilot::steer() const {
 
 console::Key Autopilot::randomKey() {
   const int kind = std::uniform_int_distribution<int>(0, 99)(random_);
-  auto byte = [this] { return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random_)); };
+  auto byte = [this] {
+    return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random_));
+  };
   if (kind < 40) return console::extendedKey(Moves[1 + random_() % (Moves.size() - 1)].code);
   if (kind < 50) return console::extendedKey(byte());
   if (kind < 85) return console::plainKey(byte());
@@ -129,7 +150,8 @@ console::Key Autopilot::randomKey() {
 }
 
 void Autopilot::answerScreen() {
-  if (options.randomKeyChance > 0 && std::bernoulli_distribution(options.randomKeyChance)(random_)) {
+  if (options.randomKeyChance > 0 &&
+      std::bernoulli_distribution(options.randomKeyChance)(random_)) {
     push(randomKey());
     return;
   }

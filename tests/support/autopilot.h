@@ -39,8 +39,8 @@ class Autopilot {
   // itself (pushed keys, or nothing on purpose). It may throw to stop the run.
   using Director = std::function<bool(Autopilot& pilot, double deadline)>;
 
-  Autopilot(console::HeadlessBackend& backend, const console::Console& console, const game::GameState& state,
-            AutopilotOptions options = {});
+  Autopilot(console::HeadlessBackend& backend, const console::Console& console,
+            const game::GameState& state, AutopilotOptions options = {});
   ~Autopilot();
   Autopilot(const Autopilot&) = delete;
   Autopilot& operator=(const Autopilot&) = delete;

@@ -18,7 +18,8 @@ std::string RunOutcome::replayOutput() const {
   return out;
 }
 
-RunOutcome runMainRoutineRecorded(HeadlessConsole& h, game::GameState& state, const halloffame::ScoreFile& scoreFile,
+RunOutcome runMainRoutineRecorded(HeadlessConsole& h, game::GameState& state,
+                                  const halloffame::ScoreFile& scoreFile,
                                   const std::optional<std::filesystem::path>& recordTo,
                                   const std::optional<std::string>& scoreSnapshot) {
   RunOutcome outcome;
@@ -28,7 +29,8 @@ RunOutcome runMainRoutineRecorded(HeadlessConsole& h, game::GameState& state, co
     h.console.setRecorder(recorder.get());
   }
   try {
-    game::runMainRoutine(state, h.console, scoreFile, [&](float score) { outcome.lastScore = score; });
+    game::runMainRoutine(state, h.console, scoreFile,
+                         [&](float score) { outcome.lastScore = score; });
   } catch (const console::ProgramEnd&) {
     outcome.end = "left";
   } catch (const StopRun&) {

@@ -18,9 +18,9 @@ namespace tarnwick::testing {
 struct StopRun {};
 
 struct RunOutcome {
-  std::string screen;               // the final screen, 25 lines
-  std::optional<float> lastScore;   // the score of the last game that ended with its last ship
-  std::string end;                  // "left", "stopped", "keys used up", or the error stop's report
+  std::string screen;              // the final screen, 25 lines
+  std::optional<float> lastScore;  // the score of the last game that ended with its last ship
+  std::string end;                 // "left", "stopped", "keys used up", or the error stop's report
   bool errorStop = false;
 
   // What `tarnwick --replay FILE --headless` prints for this run.
@@ -30,9 +30,10 @@ struct RunOutcome {
 // Runs game::runMainRoutine on `h` against `scoreFile` until it ends or a hook throws StopRun.
 // With `recordTo`, writes every input to that file, with `scoreSnapshot` as the score file's
 // bytes before the run.
-RunOutcome runMainRoutineRecorded(HeadlessConsole& h, game::GameState& state, const halloffame::ScoreFile& scoreFile,
-                                  const std::optional<std::filesystem::path>& recordTo = std::nullopt,
-                                  const std::optional<std::string>& scoreSnapshot = std::nullopt);
+RunOutcome runMainRoutineRecorded(
+    HeadlessConsole& h, game::GameState& state, const halloffame::ScoreFile& scoreFile,
+    const std::optional<std::filesystem::path>& recordTo = std::nullopt,
+    const std::optional<std::string>& scoreSnapshot = std::nullopt);
 
 // The bytes of the file at `path`, or nothing when there is none.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);

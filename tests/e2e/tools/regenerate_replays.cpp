@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,9 +61,11 @@ bool turnWait(Autopilot& pilot, double deadline) {
 Plan completedPit(Autopilot&) {
   auto completed = std::make_shared<bool>(false);
   return {[completed](Autopilot& pilot, double deadline) {
-            if (keyWait(deadline) && pilot.screenShows("CONGRATULATIONS COMMANDER!!")) *completed = true;
+            if (keyWait(deadline) && pilot.screenShows("CONGRATULATIONS COMMANDER!!"))
+              *completed = true;
             if (keyWait(deadline) && pilot.screenShows("Press escape again")) throw StopRun{};
-            if (*completed && pilot.state().pitNumber == 2 && pilot.state().depth >= 40 && turnWait(pilot, deadline)) {
+            if (*completed && pilot.state().pitNumber == 2 && pilot.state().depth >= 40 &&
+                turnWait(pilot, deadline)) {
               pilot.push(Escape);
               return true;
             }
@@ -91,7 +94,8 @@ Plan lostShipWithSpare(Autopilot&) {
   auto lost = std::make_shared<bool>(false);
   return {[lost](Autopilot& pilot, double deadline) {
             if (pilot.state().ships == 2) pilot.steering = testing::Steering::Crash;
-            if (keyWait(deadline) && pilot.screenShows("Fortunately, you were rescued by your backup.")) {
+            if (keyWait(deadline) &&
+                pilot.screenShows("Fortunately, you were rescued by your backup.")) {
               *lost = true;
               throw StopRun{};
             }
@@ -106,7 +110,8 @@ Plan hallOfFame(Autopilot&) {
   auto entered = std::make_shared<bool>(false);
   return {[entered](Autopilot& pilot, double deadline) {
             if (pilot.state().depth >= 400) pilot.steering = testing::Steering::Crash;
-            if (keyWait(deadline) && pilot.screenShows("You have qualified for the hall of fame.")) *entered = true;
+            if (keyWait(deadline) && pilot.screenShows("You have qualified for the hall of fame."))
+              *entered = true;
             return false;
           },
           [entered] { return *entered; }};
@@ -133,15 +138,33 @@ Plan escape(Autopilot&) {
 std::vector<Scenario> scenarios() {
   AutopilotOptions speed5;
   speed5.speedDigit = 5;
-  AutopilotOptions declines;
-  declines.playAgain = false;
   return {
-      {"completed_pit", "pit 1 flown to its end, then Escape in pit 2", 36000.0, std::nullopt, {}, completedPit},
-      {"bonus_ship", "the seventh bonus brings a spare ship; paused", 45000.5, std::nullopt, {}, bonusShip},
-      {"lost_ship_spare", "a ship lost with a spare left", 45000.5, std::nullopt, {}, lostShipWithSpare},
-      {"hall_of_fame", "a score entering a full table in the middle", 52000.25, HallOfFameFixture, declines,
+      {"completed_pit",
+       "pit 1 flown to its end, then Escape in pit 2",
+       36000.0,
+       std::nullopt,
+       {},
+       completedPit},
+      {"bonus_ship",
+       "the seventh bonus brings a spare ship; paused",
+       45000.5,
+       std::nullopt,
+       {},
+       bonusShip},
+      {"lost_ship_spare",
+       "a ship lost with a spare left",
+       45000.5,
+       std::nullopt,
+       {},
+       lostShipWithSpare},
+      {"hall_of_fame",
+       "a score entering a full table in the middle",
+       52000.25,
+       HallOfFameFixture,
+       {},
        hallOfFame},
-      {"escape", "Escape, another game, Escape again (speed 5)", 61000.75, std::nullopt, speed5, escape},
+      {"escape", "Escape, another game, Escape again (speed 5)", 61000.75, std::nullopt, speed5,
+       escape},
   };
 }
 
@@ -156,7 +179,8 @@ std::optional<Recorded> record(const Scenario& scenario, const std::filesystem::
   std::filesystem::remove(scoresPath);
   if (scenario.scoreFile) std::ofstream(scoresPath, std::ios::binary) << *scenario.scoreFile;
 
-  testing::HeadlessConsole h{console::HeadlessBackend(scenario.startTimeOfDay), console::SilentAudio{}};
+  testing::HeadlessConsole h{console::HeadlessBackend(scenario.startTimeOfDay),
+                             console::SilentAudio{}};
   game::GameState state;
   Autopilot pilot(h.backend, h.console, state, scenario.options);
   const Plan plan = scenario.plan(pilot);
@@ -165,8 +189,8 @@ std::optional<Recorded> record(const Scenario& scenario, const std::filesystem::
   const testing::RunOutcome outcome =
       testing::runMainRoutineRecorded(h, state, scoreFile, replayPath, scenario.scoreFile);
   if (outcome.errorStop || !plan.reached()) {
-    std::cerr << scenario.name << ": the run did not show " << scenario.purpose << " (it ended: " << outcome.end
-              << ")\n"
+    std::cerr << scenario.name << ": the run did not show " << scenario.purpose
+              << " (it ended: " << outcome.end << ")\n"
               << outcome.screen;
     return std::nullopt;
   }
@@ -185,8 +209,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: regenerate_replays [--write]\n";
     return 2;
   }
-  const std::filesystem::path goldens = std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replays";
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-regenerate-XXXXXX").string();
+  const std::filesystem::path goldens =
+      std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replays";
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tarnwick-regenerate-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::cerr << "cannot make a temporary folder\n";
     return 1;
@@ -205,11 +231,13 @@ int main(int argc, char** argv) {
     if (write) {
       std::ofstream(replayPath, std::ios::binary) << recorded->replay;
       std::ofstream(outputPath, std::ios::binary) << recorded->output;
-      std::cerr << "  wrote " << replayPath.string() << " and " << outputPath.filename().string() << "\n";
+      std::cerr << "  wrote " << replayPath.string() << " and " << outputPath.filename().string()
+                << "\n";
     } else if (testing::readFileBytes(replayPath) != recorded->replay ||
                testing::readFileBytes(outputPath) != recorded->output) {
       ++differences;
-      std::cerr << "  differs from " << replayPath.string() << " (run with --write to replace it)\n";
+      std::cerr << "  differs from " << replayPath.string()
+                << " (run with --write to replace it)\n";
     }
   }
   std::filesystem::remove_all(folder);
