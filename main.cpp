@@ -201,7 +201,7 @@ int runOnTerminal(const Options& options) {
   try {
     terminal = std::make_unique<console::TerminalBackend>();
   } catch (const console::TerminalUnavailable& unavailable) {
-    std::cerr << "tarnwick: " << unavailable.what() << "\n";
+    std::cerr << unavailable.what() << "\n";
     return ExitUsage;
   }
 
@@ -236,6 +236,10 @@ int runOnTerminal(const Options& options) {
   sdl.reset();
   terminal.reset();  // restores the terminal and leaves the last screen readable
   if (!options.mute && !soundOff.empty()) std::cerr << "tarnwick: sound was off: " << soundOff << "\n";
+  if (recorder && !recorder->finish()) {
+    std::cerr << "tarnwick: the recording " << *options.record << " could not be written in full\n";
+    if (result.status == ExitOk) result.status = ExitFailure;
+  }
   return result.status;
 }
 

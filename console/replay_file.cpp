@@ -208,9 +208,12 @@ ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
                            : std::string("scores none"));
 }
 
-ReplayRecorder::~ReplayRecorder() {
+ReplayRecorder::~ReplayRecorder() { finish(); }
+
+bool ReplayRecorder::finish() {
   flushEmptyPolls();
   out_.flush();
+  return static_cast<bool>(out_);
 }
 
 void ReplayRecorder::writeLine(const std::string& line) {

@@ -46,6 +46,10 @@ class ReplayRecorder : public InputRecorder {
   void recordTimer(double seconds) override;
   void recordQueueCount(int count) override;
 
+  // Writes what is still held back and tells whether every line reached the file (a full
+  // disk makes the recording incomplete).
+  bool finish();
+
  private:
   void flushEmptyPolls();
   void writeLine(const std::string& line);
