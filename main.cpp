@@ -104,7 +104,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 // small regular file.
 std::optional<std::string> readScoreSnapshot(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > LargestScoreSnapshot) {
+  if (!std::filesystem::is_regular_file(path, error) ||
+      std::filesystem::file_size(path, error) > LargestScoreSnapshot) {
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
@@ -119,8 +120,10 @@ std::optional<std::string> readScoreSnapshot(const std::filesystem::path& path) 
 class ReplayScores {
  public:
   explicit ReplayScores(const std::optional<std::string>& snapshot) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-replay-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for the replay's scores");
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarnwick-replay-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot make a folder for the replay's scores");
     directory_ = pattern;
     if (snapshot) std::ofstream(file(), std::ios::binary) << *snapshot;
   }
@@ -179,7 +182,8 @@ int runHeadlessReplay(const Options& options) {
     result.status = ExitOk;
   }
   std::cout << console.screen().toText();
-  if (result.lastScore) std::cout << "Score: " << console::formatBareNumber(*result.lastScore) << "\n";
+  if (result.lastScore)
+    std::cout << "Score: " << console::formatBareNumber(*result.lastScore) << "\n";
   return result.status;
 }
 
@@ -194,7 +198,8 @@ int runOnTerminal(const Options& options) {
   }
   std::unique_ptr<console::ReplayRecorder> recorder;
   if (options.record) {
-    recorder = std::make_unique<console::ReplayRecorder>(*options.record, readScoreSnapshot(ScoreFileName));
+    recorder = std::make_unique<console::ReplayRecorder>(*options.record,
+                                                         readScoreSnapshot(ScoreFileName));
   }
 
   std::unique_ptr<console::TerminalBackend> terminal;
@@ -219,7 +224,8 @@ int runOnTerminal(const Options& options) {
     console::Console console(*terminal, audio);
     if (player) console.setInputSource(&*player);
     if (recorder) console.setRecorder(recorder.get());
-    const halloffame::ScoreFile scoreFile(replayScores ? replayScores->file() : std::filesystem::path(ScoreFileName));
+    const halloffame::ScoreFile scoreFile(replayScores ? replayScores->file()
+                                                       : std::filesystem::path(ScoreFileName));
     try {
       result = runGame(console, scoreFile);
     } catch (const console::SignalStop& stop) {
@@ -235,7 +241,8 @@ int runOnTerminal(const Options& options) {
   }
   sdl.reset();
   terminal.reset();  // restores the terminal and leaves the last screen readable
-  if (!options.mute && !soundOff.empty()) std::cerr << "tarnwick: sound was off: " << soundOff << "\n";
+  if (!options.mute && !soundOff.empty())
+    std::cerr << "tarnwick: sound was off: " << soundOff << "\n";
   if (recorder && !recorder->finish()) {
     std::cerr << "tarnwick: the recording " << *options.record << " could not be written in full\n";
     if (result.status == ExitOk) result.status = ExitFailure;

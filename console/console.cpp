@@ -20,12 +20,15 @@ bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 Console::Console(Backend& backend, AudioOut& audio) : backend_(backend), sound_(*this, audio) {}
 
-void Console::illegalCall(const std::string& place) const { throw ErrorStop("Illegal function call", place); }
+void Console::illegalCall(const std::string& place) const {
+  throw ErrorStop("Illegal function call", place);
+}
 
 void Console::clearScreen() { screen_.clear(); }
 
 void Console::setColor(int foreground, int background) {
-  if (foreground < 0 || foreground > MaxForeground || background < 0 || background > MaxBackground) {
+  if (foreground < 0 || foreground > MaxForeground || background < 0 ||
+      background > MaxBackground) {
     illegalCall("setColor(" + std::to_string(foreground) + ", " + std::to_string(background) + ")");
   }
   screen_.setColor(foreground, background);
@@ -43,9 +46,13 @@ void Console::printText(std::string_view text, bool lineEnd) {
   if (lineEnd) screen_.lineEnd();
 }
 
-void Console::printNumber(float value, bool lineEnd) { printText(formatPlainNumber(value), lineEnd); }
+void Console::printNumber(float value, bool lineEnd) {
+  printText(formatPlainNumber(value), lineEnd);
+}
 
-void Console::printFormatted(std::string_view format, float value) { screen_.printRaw(formatUsing(format, value)); }
+void Console::printFormatted(std::string_view format, float value) {
+  screen_.printRaw(formatUsing(format, value));
+}
 
 void Console::printGlyphs(std::string_view text) {
   const auto columnsLeft = static_cast<std::size_t>(ScreenColumns + 1 - screen_.cursorColumn());
@@ -126,8 +133,9 @@ std::string Console::inputLine(std::string_view prompt) {
 
 double Console::timerSeconds() {
   const double seconds =
-      source_ ? source_->nextTimer()
-              : std::floor(backend_.secondsSinceMidnight() * HundredthsPerSecond) / HundredthsPerSecond;
+      source_
+          ? source_->nextTimer()
+          : std::floor(backend_.secondsSinceMidnight() * HundredthsPerSecond) / HundredthsPerSecond;
   if (recorder_) recorder_->recordTimer(seconds);
   return seconds;
 }

@@ -20,8 +20,9 @@ void HeadlessBackend::pushKeys(std::initializer_list<Key> keys) {
 
 void HeadlessBackend::pushKeyAt(double at, const Key& key) {
   // After every key due at the same time or earlier, so keys keep the order they were given.
-  auto place = std::upper_bound(script_.begin(), script_.end(), at,
-                                [](double t, const ScriptedKey& scripted) { return t < scripted.at; });
+  auto place =
+      std::upper_bound(script_.begin(), script_.end(), at,
+                       [](double t, const ScriptedKey& scripted) { return t < scripted.at; });
   script_.insert(place, ScriptedKey{at, key});
 }
 
@@ -37,7 +38,9 @@ std::optional<Key> HeadlessBackend::readKey() {
   return key;
 }
 
-double HeadlessBackend::secondsSinceMidnight() { return std::fmod(startTimeOfDay_ + now_, SecondsPerDay); }
+double HeadlessBackend::secondsSinceMidnight() {
+  return std::fmod(startTimeOfDay_ + now_, SecondsPerDay);
+}
 
 void HeadlessBackend::sleepUntil(double deadline) {
   ++sleepCount_;

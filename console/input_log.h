@@ -12,9 +12,9 @@ namespace tarnwick::console {
 class InputRecorder {
  public:
   virtual ~InputRecorder() = default;
-  virtual void recordKey(const Key& key) = 0;       // a key poll's result, "" included
-  virtual void recordTimer(double seconds) = 0;     // a timerSeconds result
-  virtual void recordQueueCount(int count) = 0;     // a queuedNotes result
+  virtual void recordKey(const Key& key) = 0;    // a key poll's result, "" included
+  virtual void recordTimer(double seconds) = 0;  // a timerSeconds result
+  virtual void recordQueueCount(int count) = 0;  // a queuedNotes result
 };
 
 // Gives back recorded values in place of the outside ones. Asked for a kind of value other

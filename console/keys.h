@@ -17,8 +17,8 @@ inline constexpr char BackspaceChar = 8;
 
 // Scan codes of the extended keys the game and its terminal use.
 namespace scan {
-inline constexpr std::uint8_t Home = 71, Up = 72, PageUp = 73, Left = 75, Centre = 76,
-                              Right = 77, End = 79, Down = 80, PageDown = 81;
+inline constexpr std::uint8_t Home = 71, Up = 72, PageUp = 73, Left = 75, Centre = 76, Right = 77,
+                              End = 79, Down = 80, PageDown = 81;
 }
 
 // The two-character key of an extended key with scan code `code`.

@@ -25,7 +25,8 @@ struct Decimal {
 Decimal toDecimal(float value) {
   char buffer[32];
   // %e rounds the exact binary value to the nearest, so ties cannot arise from the float.
-  std::snprintf(buffer, sizeof buffer, "%.*e", SignificantDigits - 1, std::fabs(static_cast<double>(value)));
+  std::snprintf(buffer, sizeof buffer, "%.*e", SignificantDigits - 1,
+                std::fabs(static_cast<double>(value)));
   Decimal decimal;
   const char* p = buffer;
   for (; *p != 'e'; ++p) {
@@ -76,7 +77,7 @@ std::string formatUsing(std::string_view format, float value) {
     throw ErrorStop("Illegal function call", "printFormatted \"" + std::string(format) + "\"");
   }
   double whole = std::round(static_cast<double>(value));  // halves away from zero
-  if (whole == 0.0) whole = 0.0;                           // no "-0"
+  if (whole == 0.0) whole = 0.0;                          // no "-0"
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.0f", whole);
   const std::string text = buffer;

@@ -23,7 +23,9 @@ class RandomGenerator {
 
   // A test's scripted draws: uniform() returns these first, in order, and leaves the
   // state alone meanwhile; then the generator resumes.
-  void scriptValues(const std::vector<float>& values) { scripted_.assign(values.begin(), values.end()); }
+  void scriptValues(const std::vector<float>& values) {
+    scripted_.assign(values.begin(), values.end());
+  }
   std::size_t scriptedLeft() const { return scripted_.size(); }
 
  private:

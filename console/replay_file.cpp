@@ -31,26 +31,16 @@ constexpr NamedKey NamedKeys[] = {
 // The names of the extended keys the game knows, for the reader of a recording.
 std::string_view scanName(std::uint8_t code) {
   switch (code) {
-    case scan::Home:
-      return "home";
-    case scan::Up:
-      return "up";
-    case scan::PageUp:
-      return "page up";
-    case scan::Left:
-      return "left";
-    case scan::Centre:
-      return "centre";
-    case scan::Right:
-      return "right";
-    case scan::End:
-      return "end";
-    case scan::Down:
-      return "down";
-    case scan::PageDown:
-      return "page down";
-    default:
-      return {};
+    case scan::Home: return "home";
+    case scan::Up: return "up";
+    case scan::PageUp: return "page up";
+    case scan::Left: return "left";
+    case scan::Centre: return "centre";
+    case scan::Right: return "right";
+    case scan::End: return "end";
+    case scan::Down: return "down";
+    case scan::PageDown: return "page down";
+    default: return {};
   }
 }
 
@@ -356,18 +346,10 @@ const ReplayPlayer::Entry& ReplayPlayer::take(Kind kind, const char* asked) {
   if (held != kind) {
     std::string holds;
     switch (entry.kind) {
-      case Kind::Key:
-        holds = keyLine(entry.key, " (", ")");
-        break;
-      case Kind::Idle:
-        holds = "idle " + std::to_string(entry.count - idleUsed_);
-        break;
-      case Kind::Timer:
-        holds = "timer " + formatTimer(entry.timer);
-        break;
-      case Kind::Queue:
-        holds = "queue " + std::to_string(entry.count);
-        break;
+      case Kind::Key: holds = keyLine(entry.key, " (", ")"); break;
+      case Kind::Idle: holds = "idle " + std::to_string(entry.count - idleUsed_); break;
+      case Kind::Timer: holds = "timer " + formatTimer(entry.timer); break;
+      case Kind::Queue: holds = "queue " + std::to_string(entry.count); break;
     }
     throw ReplayMismatch("line " + std::to_string(entry.line) + " holds " + holds +
                          ", but the program asked for " + asked);

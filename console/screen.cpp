@@ -9,8 +9,9 @@ namespace tarnwick::console {
 
 namespace {
 constexpr int TabWidth = 8;
-constexpr std::uint8_t Bell = 7, Tab = 9, LineFeed = 10, Home = 11, FormFeed = 12, CarriageReturn = 13,
-                       CursorRight = 28, CursorLeft = 29, CursorUp = 30, CursorDown = 31;
+constexpr std::uint8_t Bell = 7, Tab = 9, LineFeed = 10, Home = 11, FormFeed = 12,
+                       CarriageReturn = 13, CursorRight = 28, CursorLeft = 29, CursorUp = 30,
+                       CursorDown = 31;
 }  // namespace
 
 Screen::Screen() { cells_.fill(Cell{}); }
@@ -38,8 +39,10 @@ void Screen::moveCursor(int row, int column) {
 
 void Screen::scrollUp() {
   // Rows are contiguous: rows 2..24 move up as one block.
-  std::copy(cells_.begin() + index(2, 1), cells_.begin() + index(ScrollRows + 1, 1), cells_.begin());
-  std::fill(cells_.begin() + index(ScrollRows, 1), cells_.begin() + index(ScrollRows + 1, 1), blankCell());
+  std::copy(cells_.begin() + index(2, 1), cells_.begin() + index(ScrollRows + 1, 1),
+            cells_.begin());
+  std::fill(cells_.begin() + index(ScrollRows, 1), cells_.begin() + index(ScrollRows + 1, 1),
+            blankCell());
   ++generation_;
 }
 
@@ -56,22 +59,13 @@ void Screen::lineEnd() {
 void Screen::putCode(std::uint8_t code) {
   switch (code) {
     case LineFeed:
-    case CarriageReturn:
-      lineEnd();
-      return;
-    case Bell:
-      return;
-    case Tab:
-      do {
-        putCode(' ');
+    case CarriageReturn: lineEnd(); return;
+    case Bell: return;
+    case Tab: do { putCode(' ');
       } while ((cursorColumn_ - 1) % TabWidth != 0 && cursorColumn_ <= ScreenColumns);
       return;
-    case Home:
-      moveCursor(1, 1);
-      return;
-    case FormFeed:
-      clear();
-      return;
+    case Home: moveCursor(1, 1); return;
+    case FormFeed: clear(); return;
     case CursorRight:
       if (cursorColumn_ < ScreenColumns) ++cursorColumn_;
       return;
@@ -84,9 +78,7 @@ void Screen::putCode(std::uint8_t code) {
     case CursorDown:
       if (cursorRow_ < ScrollRows) ++cursorRow_;
       return;
-    default:
-      putGlyph(code);
-      return;
+    default: putGlyph(code); return;
   }
 }
 
@@ -114,7 +106,8 @@ void Screen::printRaw(std::string_view text) {
 
 std::string Screen::rowText(int row) const {
   std::string text;
-  for (int column = 1; column <= ScreenColumns; ++column) text += cp437ToUtf8(cell(row, column).code);
+  for (int column = 1; column <= ScreenColumns; ++column)
+    text += cp437ToUtf8(cell(row, column).code);
   return text;
 }
 

@@ -194,32 +194,72 @@ StandIn standInFor(std::uint8_t code) {
   static_assert(sizeof LowAscii == 33 && sizeof LatinAscii == 49 && sizeof GreekAscii == 25);
   switch (code) {
     case 4: return {'`', '+'};
-    case 16: case 26: return {'+', '>'};
-    case 17: case 27: return {',', '<'};
-    case 24: case 30: return {'-', '^'};
-    case 25: case 31: return {'.', 'v'};
+    case 16:
+    case 26: return {'+', '>'};
+    case 17:
+    case 27: return {',', '<'};
+    case 24:
+    case 30: return {'-', '^'};
+    case 25:
+    case 31: return {'.', 'v'};
     case 156: return {'}', 'L'};
     case 176: return {'h', ':'};
-    case 177: case 178: return {'a', '#'};
-    case 219: case 220: case 221: case 222: case 223: case 254: return {'0', '#'};
-    case 179: case 186: return {'x', '|'};
-    case 196: case 205: return {'q', '-'};
-    case 191: case 187: case 184: case 183: return {'k', '+'};
-    case 192: case 200: case 212: case 211: return {'m', '+'};
-    case 217: case 188: case 190: case 189: return {'j', '+'};
-    case 218: case 201: case 213: case 214: return {'l', '+'};
-    case 195: case 204: case 198: case 199: return {'t', '+'};
-    case 180: case 185: case 181: case 182: return {'u', '+'};
-    case 193: case 202: case 207: case 208: return {'v', '+'};
-    case 194: case 203: case 209: case 210: return {'w', '+'};
-    case 197: case 206: case 216: case 215: return {'n', '+'};
+    case 177:
+    case 178: return {'a', '#'};
+    case 219:
+    case 220:
+    case 221:
+    case 222:
+    case 223:
+    case 254: return {'0', '#'};
+    case 179:
+    case 186: return {'x', '|'};
+    case 196:
+    case 205: return {'q', '-'};
+    case 191:
+    case 187:
+    case 184:
+    case 183: return {'k', '+'};
+    case 192:
+    case 200:
+    case 212:
+    case 211: return {'m', '+'};
+    case 217:
+    case 188:
+    case 190:
+    case 189: return {'j', '+'};
+    case 218:
+    case 201:
+    case 213:
+    case 214: return {'l', '+'};
+    case 195:
+    case 204:
+    case 198:
+    case 199: return {'t', '+'};
+    case 180:
+    case 185:
+    case 181:
+    case 182: return {'u', '+'};
+    case 193:
+    case 202:
+    case 207:
+    case 208: return {'v', '+'};
+    case 194:
+    case 203:
+    case 209:
+    case 210: return {'w', '+'};
+    case 197:
+    case 206:
+    case 216:
+    case 215: return {'n', '+'};
     case 227: return {'{', 'p'};
     case 241: return {'g', '+'};
     case 242: return {'z', '>'};
     case 243: return {'y', '<'};
     case 248: return {'f', 'o'};
     case 127: return {0, '^'};
-    case 249: case 250: return {0, '.'};
+    case 249:
+    case 250: return {0, '.'};
     case 251: return {0, 'v'};
     case 252: return {0, 'n'};
     case 253: return {0, '2'};
@@ -310,10 +350,10 @@ TerminalBackend::TerminalBackend() {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);
-  idlok(stdscr, TRUE);     // lets ncurses scroll the pit instead of repainting it
+  idlok(stdscr, TRUE);  // lets ncurses scroll the pit instead of repainting it
   scrollok(stdscr, FALSE);
   leaveok(stdscr, TRUE);
-  typeahead(-1);           // never cut a frame short because a key is waiting
+  typeahead(-1);  // never cut a frame short because a key is waiting
   curs_set(0);
 
   if (has_colors()) {

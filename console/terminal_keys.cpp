@@ -103,9 +103,9 @@ const std::vector<std::pair<std::string, Key>>& namedKeys() {
 
 const std::vector<std::pair<std::string, int>>& keypadBindings() {
   static const std::vector<std::pair<std::string, int>> bindings = {
-      {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
-      {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
-      {"\033Oj", '*'}, {"\033Ok", '+'}, {"\033Ol", ','}, {"\033Om", '-'}, {"\033On", '.'},
+      {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'},       {"\033Os", '3'}, {"\033Ot", '4'},
+      {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'},       {"\033Ox", '8'}, {"\033Oy", '9'},
+      {"\033Oj", '*'}, {"\033Ok", '+'}, {"\033Ol", ','},       {"\033Om", '-'}, {"\033On", '.'},
       {"\033Oo", '/'}, {"\033OX", '='}, {"\033OM", EnterChar},
   };
   return bindings;
@@ -148,8 +148,7 @@ std::optional<Key> keyForCode(int code, const NamedKeyCodes& named) {
 
 void KeyDecoder::feedCharacter(char32_t c) {
   switch (state_) {
-    case State::Ground:
-      break;
+    case State::Ground: break;
     case State::Escape:
       if (c == '[') {
         state_ = State::Csi;

@@ -32,7 +32,8 @@ constexpr const char* EscapeTune = "MBT120L32O4ACBDGEFP48O2FEGDBCAP48O3ACBDGEF";
 
 // Strength never wraps past the 16-bit range, however many pits are flown.
 std::int16_t saturated(std::int32_t value) {
-  return static_cast<std::int16_t>(std::min<std::int32_t>(value, std::numeric_limits<std::int16_t>::max()));
+  return static_cast<std::int16_t>(
+      std::min<std::int32_t>(value, std::numeric_limits<std::int16_t>::max()));
 }
 
 // At most one bonus a turn; the seventh and thirteenth of a game bring a ship.
@@ -174,9 +175,7 @@ void playTurn(GameState& s, console::Console& console) {
 AfterPit endPit(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile,
                 const GameOverHook& gameOver) {
   switch (s.endReason) {
-    case EndReason::PitCompleted:
-      completePit(s, console);
-      return AfterPit::NextPit;
+    case EndReason::PitCompleted: completePit(s, console); return AfterPit::NextPit;
     case EndReason::StrengthExhausted:
       drawWreck(s, console);
       return loseShip(s, console, scoreFile, gameOver);
@@ -195,8 +194,8 @@ AfterPit endPit(GameState& s, console::Console& console, const halloffame::Score
   return AfterPit::NextPit;  // no other reason is ever set
 }
 
-void runMainRoutine(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile,
-                    const GameOverHook& gameOver) {
+void runMainRoutine(GameState& state, console::Console& console,
+                    const halloffame::ScoreFile& scoreFile, const GameOverHook& gameOver) {
   console.clearScreen();
   console.reseedRandom(console.timerSeconds());
   console.setColor(TextColour, 0);

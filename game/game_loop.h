@@ -19,8 +19,8 @@ using GameOverHook = std::function<void(float score)>;
 // title menu once, then plays games until the player leaves. Returns only by
 // console::ProgramEnd (the player left) or an exception of the console (an error stop, a
 // signal, the end of a headless key script or of a replay).
-void runMainRoutine(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile,
-                    const GameOverHook& gameOver = {});
+void runMainRoutine(GameState& state, console::Console& console,
+                    const halloffame::ScoreFile& scoreFile, const GameOverHook& gameOver = {});
 
 // The fields a new game starts from, after clearing the screen and "MBT120N0".
 void startNewGame(GameState& state, console::Console& console);

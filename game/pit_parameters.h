@@ -9,6 +9,7 @@ namespace tarnwick::game {
 // speedDelay - pitNumber x speedStep (at least 1). The products are formed wide, so that
 // pit numbers in the hundreds do not wrap.
 void setPitParameters(const std::int16_t& pitNumber, std::int16_t& gapBase, std::int16_t& turnDelay,
-                      std::int16_t& spawnBias, const std::int16_t& speedDelay, const std::int16_t& speedStep);
+                      std::int16_t& spawnBias, const std::int16_t& speedDelay,
+                      const std::int16_t& speedStep);
 
 }  // namespace tarnwick::game

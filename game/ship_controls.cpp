@@ -30,7 +30,8 @@ void pause(console::Console& console) {
   }
 }
 
-void handleExtendedKey(std::uint8_t code, std::int16_t& shipRow, std::int16_t& shipCol, std::int16_t& depth) {
+void handleExtendedKey(std::uint8_t code, std::int16_t& shipRow, std::int16_t& shipCol,
+                       std::int16_t& depth) {
   namespace scan = console::scan;
   switch (code) {
     case scan::Home: moveUpLeft(shipRow, shipCol); break;
@@ -38,9 +39,18 @@ void handleExtendedKey(std::uint8_t code, std::int16_t& shipRow, std::int16_t& s
     case scan::PageUp: moveUpRight(shipRow, shipCol); break;
     case scan::Left: moveLeft(shipRow, shipCol); break;
     case scan::Right: moveRight(shipRow, shipCol); break;
-    case scan::End: ++depth; moveDownLeft(shipRow, shipCol); break;
-    case scan::Down: ++depth; moveDown(shipRow, shipCol); break;
-    case scan::PageDown: ++depth; moveDownRight(shipRow, shipCol); break;
+    case scan::End:
+      ++depth;
+      moveDownLeft(shipRow, shipCol);
+      break;
+    case scan::Down:
+      ++depth;
+      moveDown(shipRow, shipCol);
+      break;
+    case scan::PageDown:
+      ++depth;
+      moveDownRight(shipRow, shipCol);
+      break;
     default: break;
   }
 }
@@ -56,8 +66,8 @@ void moveUpRight(std::int16_t& row, std::int16_t& column) { stepUp(row), stepRig
 void moveDownLeft(std::int16_t& row, std::int16_t& column) { stepDown(row), stepLeft(column); }
 void moveDownRight(std::int16_t& row, std::int16_t& column) { stepDown(row), stepRight(column); }
 
-void handleKey(const std::string& lastKey, std::int16_t& shipRow, std::int16_t& shipCol, std::int16_t& depth,
-               float& score, EndReason& endReason, console::Console& console) {
+void handleKey(const std::string& lastKey, std::int16_t& shipRow, std::int16_t& shipCol,
+               std::int16_t& depth, float& score, EndReason& endReason, console::Console& console) {
   if (lastKey.size() == 2) {
     handleExtendedKey(static_cast<std::uint8_t>(lastKey[1]), shipRow, shipCol, depth);
     return;
@@ -82,9 +92,7 @@ void handleKey(const std::string& lastKey, std::int16_t& shipRow, std::int16_t& 
       endReason = EndReason::PlayerQuit;
       score = score + DoubleMoveCharge;
       break;
-    default:
-      score = score + DoubleMoveCharge;
-      break;
+    default: score = score + DoubleMoveCharge; break;
   }
 }
 

@@ -12,8 +12,8 @@ namespace tarnwick::game {
 // Acts on the turn's key: an extended key moves one step (the three downward ones add 1 to
 // depth first); a one-character key costs 100 points, refunded for all but the six shifted
 // double moves; "P"/"p" pauses until a new "P"/"p" is polled; Escape sets PlayerQuit.
-void handleKey(const std::string& lastKey, std::int16_t& shipRow, std::int16_t& shipCol, std::int16_t& depth,
-               float& score, EndReason& endReason, console::Console& console);
+void handleKey(const std::string& lastKey, std::int16_t& shipRow, std::int16_t& shipCol,
+               std::int16_t& depth, float& score, EndReason& endReason, console::Console& console);
 
 // One step each; a coordinate changes only while strictly inside its limit (rows 2..23,
 // columns 1..80), the two axes independently.

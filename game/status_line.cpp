@@ -16,7 +16,8 @@ void showStatusLine(const std::int16_t& depth, const float& score, const std::in
                     const std::int16_t& ships, console::Console& console) {
   console.setColor(StatusColour, 0);
   console.moveCursor(StatusRow, ShipsColumn);
-  for (int spare = 1; spare < ships; ++spare) console.printText(console::codeString(glyph::ShipGlyph));
+  for (int spare = 1; spare < ships; ++spare)
+    console.printText(console::codeString(glyph::ShipGlyph));
   console.moveCursor(StatusRow, LevelColumn);
   console.printText("level");
   console.printNumber(depth);

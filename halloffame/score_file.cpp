@@ -258,9 +258,7 @@ ParsedScores parseScoreText(std::string_view data) {
   while (parsed.entries.size() < static_cast<std::size_t>(TableSize) && !in.onlyBlankLeft()) {
     ScoreEntry entry;
     switch (readEntry(in, entry)) {
-      case EntryRead::Whole:
-        parsed.entries.push_back(std::move(entry));
-        break;
+      case EntryRead::Whole: parsed.entries.push_back(std::move(entry)); break;
       case EntryRead::WholeWithFault:
         parsed.entries.push_back(std::move(entry));
         parsed.clean = false;

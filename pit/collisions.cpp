@@ -44,9 +44,7 @@ void hitScout(std::int16_t& strength, console::Console& console) {
   console.playMusic(ScoutTune);
 }
 
-void hitCruiser(EndReason& endReason) {
-  endReason = EndReason::CruiserCollision;
-}
+void hitCruiser(EndReason& endReason) { endReason = EndReason::CruiserCollision; }
 
 void collectGeod(float& score, console::Console& console) {
   console.reseedRandom(console.timerSeconds());

@@ -34,9 +34,7 @@ constexpr int Black = 0;
 constexpr int PitRow = 24;
 
 // Rounds to the nearest single-precision value: the game's "held in single precision".
-float single(long double value) {
-  return static_cast<float>(value);
-}
+float single(long double value) { return static_cast<float>(value); }
 
 }  // namespace
 

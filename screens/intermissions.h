@@ -16,8 +16,9 @@ void showPitCompleted(const std::int16_t& pitNumber, console::Console& console);
 void showShipLost(console::Console& console);
 // The summary after Escape, keys typed before it discarded; playAgain = 0 for Escape, 1 for any
 // other key. The summary stays on the screen.
-void showEscapeSummary(const std::int16_t& pitNumber, const float& score, const std::int16_t& strength,
-                       std::int16_t& playAgain, console::Console& console);
+void showEscapeSummary(const std::int16_t& pitNumber, const float& score,
+                       const std::int16_t& strength, std::int16_t& playAgain,
+                       console::Console& console);
 // The play-again question over the hall of fame: waits for y or n in either case, ignoring
 // every other key; againAnswer = "Y" or "N", echoed behind the question.
 void askPlayAgain(std::string& againAnswer, console::Console& console);

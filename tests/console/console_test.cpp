@@ -70,8 +70,8 @@ TEST(ConsoleKeys, ExtendedKeysAreCharacterZeroAndTheScanCode) {
 TEST(ConsoleInputLine, EditingEchoAndLimit) {
   HeadlessConsole h;
   h.console.moveCursor(2, 1);
-  h.backend.pushKeys({"J", "o", "x", plainKey(BackspaceChar), extendedKey(scan::Left), plainKey(EscapeChar),
-                      "e", plainKey(EnterChar)});
+  h.backend.pushKeys({"J", "o", "x", plainKey(BackspaceChar), extendedKey(scan::Left),
+                      plainKey(EscapeChar), "e", plainKey(EnterChar)});
   EXPECT_EQ(h.console.inputLine("What is your name"), "Joe");
   EXPECT_EQ(h.text(2, 1, 23), "What is your name? Joe ");
   EXPECT_EQ(h.console.screen().cursorRow(), 2) << "no line end is printed";

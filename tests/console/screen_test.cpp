@@ -19,7 +19,9 @@ Screen markedScreen() {
   return screen;
 }
 
-char at(const Screen& screen, int row, int column) { return static_cast<char>(screen.cell(row, column).code); }
+char at(const Screen& screen, int row, int column) {
+  return static_cast<char>(screen.cell(row, column).code);
+}
 
 TEST(ScreenPrint, EightyCharactersLeaveTheCursorPastTheRowsEnd) {
   Screen screen;
@@ -136,9 +138,13 @@ TEST(ScreenPrint, ControlCodes) {
   EXPECT_EQ(at(screen, 2, 9), 'b');
   screen.printRaw("\x07");  // bell: nothing on the screen
   EXPECT_EQ(screen.cursorColumn(), 10);
-  screen.printRaw("\x1d\x1d" "c");  // two left, then c over the b
+  screen.printRaw(
+      "\x1d\x1d"
+      "c");  // two left, then c over the b
   EXPECT_EQ(at(screen, 2, 8), 'c');
-  screen.printRaw("\x1e\x1c" "d");  // up, right
+  screen.printRaw(
+      "\x1e\x1c"
+      "d");  // up, right
   EXPECT_EQ(at(screen, 1, 10), 'd');
   screen.printRaw("\x1f");  // down
   EXPECT_EQ(screen.cursorRow(), 2);

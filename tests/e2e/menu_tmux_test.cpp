@@ -86,9 +86,9 @@ PaneText rulesPicture() {
   };
   // The legend: each glyph in column 47, its text right behind it; 250 for the trail.
   const std::vector<std::pair<std::uint8_t, std::string>> legend = {
-      {177, " |     Pit Walls    | Weakens  "},  {1, " | Alien scout ship | Damages   "},
-      {2, " |   Alien cruiser  | Kills     "},    {248, " |    Black Hole    | Transports"},
-      {15, " |    Power Geods   | Energizes "},   {250, " |    Ship trail    | Tracks  "},
+      {177, " |     Pit Walls    | Weakens  "}, {1, " | Alien scout ship | Damages   "},
+      {2, " |   Alien cruiser  | Kills     "},  {248, " |    Black Hole    | Transports"},
+      {15, " |    Power Geods   | Energizes "}, {250, " |    Ship trail    | Tracks  "},
       {157, " |     Your ship    | Flies  "},
   };
   int row = 7;

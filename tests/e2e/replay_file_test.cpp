@@ -29,15 +29,9 @@ Input queue(int count) { return {Input::Queue, {}, 0, count}; }
 void recordAll(ReplayRecorder& recorder, const std::vector<Input>& inputs) {
   for (const Input& input : inputs) {
     switch (input.kind) {
-      case Input::KeyPoll:
-        recorder.recordKey(input.key);
-        break;
-      case Input::Timer:
-        recorder.recordTimer(input.timer);
-        break;
-      case Input::Queue:
-        recorder.recordQueueCount(input.count);
-        break;
+      case Input::KeyPoll: recorder.recordKey(input.key); break;
+      case Input::Timer: recorder.recordTimer(input.timer); break;
+      case Input::Queue: recorder.recordQueueCount(input.count); break;
     }
   }
 }
@@ -98,15 +92,9 @@ TEST_F(ReplayFile, EveryInputComesBackExactlyAndInOrder) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& input = inputs[i];
     switch (input.kind) {
-      case Input::KeyPoll:
-        ASSERT_EQ(player.nextKey(), input.key) << "input " << i;
-        break;
-      case Input::Timer:
-        ASSERT_EQ(player.nextTimer(), input.timer) << "input " << i;
-        break;
-      case Input::Queue:
-        ASSERT_EQ(player.nextQueueCount(), input.count) << "input " << i;
-        break;
+      case Input::KeyPoll: ASSERT_EQ(player.nextKey(), input.key) << "input " << i; break;
+      case Input::Timer: ASSERT_EQ(player.nextTimer(), input.timer) << "input " << i; break;
+      case Input::Queue: ASSERT_EQ(player.nextQueueCount(), input.count) << "input " << i; break;
     }
   }
   EXPECT_TRUE(player.atEnd());

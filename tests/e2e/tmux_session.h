@@ -204,8 +204,8 @@ class TmuxSession {
     script.close();
 
     started_ = tmux({"-f", "/dev/null", "new-session", "-d", "-s", SessionName, "-x",
-                     std::to_string(PaneText::Columns), "-y", std::to_string(PaneText::Rows),
-                     "-c", directory_.string(), "/bin/sh", (directory_ / "run.sh").string()})
+                     std::to_string(PaneText::Columns), "-y", std::to_string(PaneText::Rows), "-c",
+                     directory_.string(), "/bin/sh", (directory_ / "run.sh").string()})
                    .status == 0;
   }
 

@@ -95,15 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       console::ReplayRecorder recorder(file, player->scoreFileBytes());
       for (const Input& input : *inputs) {
         switch (input.kind) {
-          case Input::KeyPoll:
-            recorder.recordKey(input.key);
-            break;
-          case Input::Timer:
-            recorder.recordTimer(input.timer);
-            break;
-          case Input::Queue:
-            recorder.recordQueueCount(input.count);
-            break;
+          case Input::KeyPoll: recorder.recordKey(input.key); break;
+          case Input::Timer: recorder.recordTimer(input.timer); break;
+          case Input::Queue: recorder.recordQueueCount(input.count); break;
         }
       }
     }

@@ -2,11 +2,10 @@
 #include "game/game_loop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
-
-#include <unistd.h>
 
 #include "support/headless_console.h"
 
@@ -43,9 +42,10 @@ class GameLoop : public ::testing::Test {
 
   testing::HeadlessConsole h;
   GameState state;
-  std::filesystem::path directory_ = std::filesystem::temp_directory_path() /
-                                     ("tarnwick-game-" + std::to_string(::getpid()) + "-" +
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path directory_ =
+      std::filesystem::temp_directory_path() /
+      ("tarnwick-game-" + std::to_string(::getpid()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
   halloffame::ScoreFile scoreFile{directory_ / "tarnwick.sco"};
 };
 
@@ -244,7 +244,8 @@ TEST_F(GameLoop, TheLastShipLostGoesToTheHallOfFameThenGoodDay) {
   state.trailRow = 9;
   answerScreens([](const testing::HeadlessConsole& c) -> console::Key {
     const std::string text = c.console.screen().toText();
-    if (text.find("What is your name") != std::string::npos && text.find("Press any key") == std::string::npos) {
+    if (text.find("What is your name") != std::string::npos &&
+        text.find("Press any key") == std::string::npos) {
       return plainKey(console::EnterChar);
     }
     if (text.find("Do you wish to play again?") != std::string::npos) return "n";
@@ -253,7 +254,8 @@ TEST_F(GameLoop, TheLastShipLostGoesToTheHallOfFameThenGoodDay) {
   EXPECT_THROW(endPit(state, h.console, scoreFile), console::ProgramEnd);
   EXPECT_EQ(h.text(24, 38, 9), "Good Day!");
   EXPECT_EQ(h.text(20, 28, 34), "Do you wish to play again? (Y/N) N");
-  EXPECT_TRUE(std::filesystem::exists(directory_ / "tarnwick.sco")) << "the score was saved\n" << screenText();
+  EXPECT_TRUE(std::filesystem::exists(directory_ / "tarnwick.sco")) << "the score was saved\n"
+                                                                    << screenText();
 }
 
 TEST_F(GameLoop, AnswerYStartsANewGameWithTheSameSpeed) {

@@ -57,8 +57,9 @@ TEST(StatusLine, LayoutToTheColumn) {
   const std::int16_t depth = 499, strength = 10, ships = 3;
   const float score = -95;
   showStatusLine(depth, score, strength, ships, h.console);
-  EXPECT_EQ(h.row(25),
-            "    \u00a5\u00a5             level 499           SCORE    -95        strength 10          ");
+  EXPECT_EQ(
+      h.row(25),
+      "    \u00a5\u00a5             level 499           SCORE    -95        strength 10          ");
   EXPECT_EQ(h.console.screen().cell(25, 20).foreground, 15);
   EXPECT_EQ(h.console.screen().cell(25, 5).foreground, 15);
   EXPECT_EQ(h.console.screen().foreground(), 7);

@@ -46,9 +46,7 @@ std::vector<std::pair<int, double>> tuneOf(const std::vector<std::string>& strin
 constexpr float LastDraw = 0.99999994f;  // the largest float below 1
 
 // A draw that gives black-hole row r (floor(u * 21) + 2).
-float rowDrawOf(int row) {
-  return (static_cast<float>(row - 2) + 0.5f) / 21.0f;
-}
+float rowDrawOf(int row) { return (static_cast<float>(row - 2) + 0.5f) / 21.0f; }
 
 // A screen row from a picture: '#' wall, ' ' open, '.' trail mark, 'o' geod, '*' the ship's
 // last image, 's' a scout ship.
@@ -57,24 +55,12 @@ void printRow(TestConsole& t, int row, const std::string& picture) {
   std::string codes;
   for (char c : picture) {
     switch (c) {
-      case '#':
-        codes += console::codeString(glyph::WallGlyph);
-        break;
-      case '.':
-        codes += console::codeString(glyph::TrailGlyph);
-        break;
-      case 'o':
-        codes += console::codeString(glyph::GeodGlyph);
-        break;
-      case '*':
-        codes += console::codeString(glyph::ShipGlyph);
-        break;
-      case 's':
-        codes += console::codeString(glyph::ScoutGlyph);
-        break;
-      default:
-        codes += ' ';
-        break;
+      case '#': codes += console::codeString(glyph::WallGlyph); break;
+      case '.': codes += console::codeString(glyph::TrailGlyph); break;
+      case 'o': codes += console::codeString(glyph::GeodGlyph); break;
+      case '*': codes += console::codeString(glyph::ShipGlyph); break;
+      case 's': codes += console::codeString(glyph::ScoutGlyph); break;
+      default: codes += ' '; break;
     }
   }
   t.console.moveCursor(row, 1);

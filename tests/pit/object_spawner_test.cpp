@@ -18,9 +18,7 @@ namespace {
 using testing::HeadlessConsole;
 
 // A draw that gives roll r (floor(u * 1000) + 1) with no float rounding near the edge.
-float rollOf(int r) {
-  return (static_cast<float>(r) - 0.5f) / 1000.0f;
-}
+float rollOf(int r) { return (static_cast<float>(r) - 0.5f) / 1000.0f; }
 // A draw that gives column pick c (floor(u * (gapWidth - 1)) + 1).
 float pickOf(int c, int gapWidth) {
   return (static_cast<float>(c) - 0.5f) / static_cast<float>(gapWidth - 1);
@@ -134,12 +132,9 @@ std::vector<float> countScript(const CountCase& c) {
 
 int kindCode(Kind kind) {
   switch (kind) {
-    case Kind::Hostile:
-      return glyph::ScoutGlyph;
-    case Kind::Geod:
-      return glyph::GeodGlyph;
-    case Kind::BlackHole:
-      return glyph::BlackHoleGlyph;
+    case Kind::Hostile: return glyph::ScoutGlyph;
+    case Kind::Geod: return glyph::GeodGlyph;
+    case Kind::BlackHole: return glyph::BlackHoleGlyph;
   }
   return 0;
 }

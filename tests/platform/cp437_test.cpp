@@ -1,9 +1,9 @@
 // The code page 437 table: glyphs of every code, and the map back.
+#include "console/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "console/cp437.h"
 
 namespace tarnwick::console {
 namespace {
@@ -15,14 +15,29 @@ TEST(Cp437, GlyphsOfTheGamesCodesAndTheControlRange) {
     const char* utf8;
   };
   const Case cases[] = {
-      {0, U' ', " "},           {1, U'\u263A', "☺"},   {2, U'\u263B', "☻"},
-      {7, U'\u2022', "•"},      {9, U'\u25CB', "○"},   {10, U'\u25D9', "◙"},
-      {13, U'\u266A', "♪"},     {15, U'\u263C', "☼"},  {27, U'\u2190', "←"},
-      {31, U'\u25BC', "▼"},     {32, U' ', " "},       {65, U'A', "A"},
-      {126, U'~', "~"},         {127, U'\u2302', "⌂"}, {128, U'\u00C7', "Ç"},
-      {157, U'\u00A5', "¥"},    {177, U'\u2592', "▒"}, {219, U'\u2588', "█"},
-      {224, U'\u03B1', "α"},    {248, U'\u00B0', "°"}, {249, U'\u2219', "∙"},
-      {254, U'\u25A0', "■"},    {255, U'\u00A0', "\xC2\xA0"},
+      {0, U' ', " "},
+      {1, U'\u263A', "☺"},
+      {2, U'\u263B', "☻"},
+      {7, U'\u2022', "•"},
+      {9, U'\u25CB', "○"},
+      {10, U'\u25D9', "◙"},
+      {13, U'\u266A', "♪"},
+      {15, U'\u263C', "☼"},
+      {27, U'\u2190', "←"},
+      {31, U'\u25BC', "▼"},
+      {32, U' ', " "},
+      {65, U'A', "A"},
+      {126, U'~', "~"},
+      {127, U'\u2302', "⌂"},
+      {128, U'\u00C7', "Ç"},
+      {157, U'\u00A5', "¥"},
+      {177, U'\u2592', "▒"},
+      {219, U'\u2588', "█"},
+      {224, U'\u03B1', "α"},
+      {248, U'\u00B0', "°"},
+      {249, U'\u2219', "∙"},
+      {254, U'\u25A0', "■"},
+      {255, U'\u00A0', "\xC2\xA0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp437ToUnicode(static_cast<std::uint8_t>(c.code)), c.glyph) << "code " << c.code;

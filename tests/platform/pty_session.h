@@ -189,8 +189,7 @@ inline std::vector<std::string> readLines(const std::string& path) {
 }
 
 inline std::string tempPath(const std::string& name) {
-  return (std::string(::testing::TempDir()) + "tarnwick_" + name + "_" +
-          std::to_string(getpid()));
+  return (std::string(::testing::TempDir()) + "tarnwick_" + name + "_" + std::to_string(getpid()));
 }
 
 }  // namespace tarnwick::testing

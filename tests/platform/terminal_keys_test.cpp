@@ -2,11 +2,10 @@
 // send and from ncurses key codes.
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
-#include <ncursesw/curses.h>
+#include "console/terminal_keys.h"
 
 #include <gtest/gtest.h>
-
-#include "console/terminal_keys.h"
+#include <ncursesw/curses.h>
 
 namespace tarnwick::console {
 namespace {
@@ -75,8 +74,9 @@ TEST(TerminalKeys, ByteSequencesOfXtermTmuxAndTheLinuxConsole) {
       {"rxvt Shift+PgUp", "\033[5$", {ch('9')}},
       {"rxvt Shift+Home", "\033[7$", {ch('7')}},
       // Keypad with Num Lock on: digits, plain or in application mode (tmux).
-      {"digits", "0123456789", {ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'),
-                                ch('6'), ch('7'), ch('8'), ch('9')}},
+      {"digits",
+       "0123456789",
+       {ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'), ch('8'), ch('9')}},
       {"tmux keypad 0", "\033Op", {ch('0')}},
       {"tmux keypad 5", "\033Ou", {ch('5')}},
       {"tmux keypad 7", "\033Ow", {ch('7')}},
@@ -95,7 +95,10 @@ TEST(TerminalKeys, ByteSequencesOfXtermTmuxAndTheLinuxConsole) {
       {"device attributes", "\033[?1;2c", {}},
       {"Insert and Delete", "\033[2~\033[3~", {}},
       {"a sequence then letters", "\033[1;5Pab", {ch('a'), ch('b')}},
-      {"8-bit CSI", "\xC2\x9B" "A", {ext(72)}},
+      {"8-bit CSI",
+       "\xC2\x9B"
+       "A",
+       {ext(72)}},
       // Escape, Enter, Backspace and text.
       {"lone Escape", "\033", {Escape}},
       {"two Escapes", "\033\033", {Escape, Escape}},
@@ -106,8 +109,9 @@ TEST(TerminalKeys, ByteSequencesOfXtermTmuxAndTheLinuxConsole) {
       {"Backspace (Ctrl+H)", "\b", {Backspace}},
       {"other control keys", "\x01\x02\x1A", {}},
       {"letters keep their case", "sSpP", {ch('s'), ch('S'), ch('p'), ch('P')}},
-      {"UTF-8 with code page 437 forms", "\xC3\xA9\xC3\x9C\xC2\xA3", {ch('\x82'), ch('\x9A'),
-                                                                     ch('\x9C')}},
+      {"UTF-8 with code page 437 forms",
+       "\xC3\xA9\xC3\x9C\xC2\xA3",
+       {ch('\x82'), ch('\x9A'), ch('\x9C')}},
       {"UTF-8 without one", "\xE2\x82\xAC\xC5\x93", {ch('?'), ch('?')}},
       {"invalid UTF-8", "\xC3(", {ch('?'), ch('(')}},
   };
@@ -137,22 +141,37 @@ TEST(TerminalKeys, NcursesKeyCodes) {
     std::optional<Key> key;
   };
   const std::vector<CodeCase> cases = {
-      {"KEY_HOME", KEY_HOME, ext(71)},       {"KEY_UP", KEY_UP, ext(72)},
-      {"KEY_PPAGE", KEY_PPAGE, ext(73)},     {"KEY_LEFT", KEY_LEFT, ext(75)},
-      {"KEY_B2", KEY_B2, ext(76)},           {"KEY_BEG", KEY_BEG, ext(76)},
-      {"KEY_RIGHT", KEY_RIGHT, ext(77)},     {"KEY_END", KEY_END, ext(79)},
-      {"KEY_DOWN", KEY_DOWN, ext(80)},       {"KEY_NPAGE", KEY_NPAGE, ext(81)},
-      {"KEY_A1", KEY_A1, ext(71)},           {"KEY_A3", KEY_A3, ext(73)},
-      {"KEY_C1", KEY_C1, ext(79)},           {"KEY_C3", KEY_C3, ext(81)},
-      {"KEY_SHOME", KEY_SHOME, ch('7')},     {"KEY_SR", KEY_SR, ch('8')},
-      {"KEY_SPREVIOUS", KEY_SPREVIOUS, ch('9')}, {"KEY_SLEFT", KEY_SLEFT, ch('4')},
-      {"KEY_SRIGHT", KEY_SRIGHT, ch('6')},   {"KEY_SEND", KEY_SEND, ch('1')},
-      {"KEY_SF", KEY_SF, ch('2')},           {"KEY_SNEXT", KEY_SNEXT, ch('3')},
-      {"KEY_ENTER", KEY_ENTER, Enter},       {"KEY_BACKSPACE", KEY_BACKSPACE, Backspace},
-      {"kUP by name", shiftUpCode, ch('8')}, {"kDN by name", shiftDownCode, ch('2')},
+      {"KEY_HOME", KEY_HOME, ext(71)},
+      {"KEY_UP", KEY_UP, ext(72)},
+      {"KEY_PPAGE", KEY_PPAGE, ext(73)},
+      {"KEY_LEFT", KEY_LEFT, ext(75)},
+      {"KEY_B2", KEY_B2, ext(76)},
+      {"KEY_BEG", KEY_BEG, ext(76)},
+      {"KEY_RIGHT", KEY_RIGHT, ext(77)},
+      {"KEY_END", KEY_END, ext(79)},
+      {"KEY_DOWN", KEY_DOWN, ext(80)},
+      {"KEY_NPAGE", KEY_NPAGE, ext(81)},
+      {"KEY_A1", KEY_A1, ext(71)},
+      {"KEY_A3", KEY_A3, ext(73)},
+      {"KEY_C1", KEY_C1, ext(79)},
+      {"KEY_C3", KEY_C3, ext(81)},
+      {"KEY_SHOME", KEY_SHOME, ch('7')},
+      {"KEY_SR", KEY_SR, ch('8')},
+      {"KEY_SPREVIOUS", KEY_SPREVIOUS, ch('9')},
+      {"KEY_SLEFT", KEY_SLEFT, ch('4')},
+      {"KEY_SRIGHT", KEY_SRIGHT, ch('6')},
+      {"KEY_SEND", KEY_SEND, ch('1')},
+      {"KEY_SF", KEY_SF, ch('2')},
+      {"KEY_SNEXT", KEY_SNEXT, ch('3')},
+      {"KEY_ENTER", KEY_ENTER, Enter},
+      {"KEY_BACKSPACE", KEY_BACKSPACE, Backspace},
+      {"kUP by name", shiftUpCode, ch('8')},
+      {"kDN by name", shiftDownCode, ch('2')},
       {"a bound keypad digit", '7', ch('7')},
-      {"KEY_F(1)", KEY_F(1), std::nullopt},  {"KEY_DC", KEY_DC, std::nullopt},
-      {"KEY_MOUSE", KEY_MOUSE, std::nullopt}, {"an unknown code", KEY_MAX + 8, std::nullopt},
+      {"KEY_F(1)", KEY_F(1), std::nullopt},
+      {"KEY_DC", KEY_DC, std::nullopt},
+      {"KEY_MOUSE", KEY_MOUSE, std::nullopt},
+      {"an unknown code", KEY_MAX + 8, std::nullopt},
   };
   for (const CodeCase& c : cases) {
     EXPECT_EQ(keyForCode(c.code, named), c.key) << c.name;

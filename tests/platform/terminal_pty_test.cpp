@@ -43,8 +43,8 @@ std::vector<KeyCase> keyCases(const std::string& term) {
   };
   if (term == "linux") {
     cases.push_back({"cursor keys", "\033[A\033[B\033[C\033[D", {"0048", "0050", "004d", "004b"}});
-    cases.push_back({"Home End PgUp PgDn", "\033[1~\033[4~\033[5~\033[6~",
-                     {"0047", "004f", "0049", "0051"}});
+    cases.push_back(
+        {"Home End PgUp PgDn", "\033[1~\033[4~\033[5~\033[6~", {"0047", "004f", "0049", "0051"}});
     cases.push_back({"keypad 5", "\033[G", {"004c"}});
   } else {
     cases.push_back({"cursor keys", "\033OA\033OB\033OC\033OD", {"0048", "0050", "004d", "004b"}});
@@ -78,7 +78,8 @@ TEST_P(KeysThroughNcurses, EachTerminalsSequencesGiveTheGamesKeys) {
     ASSERT_TRUE(session.pumpUntil([&] {
       lines = readLines(log);
       return !lines.empty() && lines.back() == "--";
-    })) << term << ": " << c.name;
+    })) << term
+        << ": " << c.name;
     const std::vector<std::string> got(lines.begin() + static_cast<long>(seen), lines.end() - 1);
     EXPECT_EQ(got, c.keys) << term << ": " << c.name;
     seen = lines.size();
@@ -207,9 +208,9 @@ TEST(TerminalSession, CtrlZRestoresStopsAndRedrawsWithTheClockFrozen) {
   const std::size_t before = session.output().size();
   session.pump(0.4);  // stopped: its clock must not run meanwhile
   kill(session.programPid(), SIGCONT);
-  ASSERT_TRUE(session.pumpUntil(
-      [&] { return session.output().find("clock", before) != std::string::npos; }))
-      << "no redraw after the stop";
+  ASSERT_TRUE(session.pumpUntil([&] {
+    return session.output().find("clock", before) != std::string::npos;
+  })) << "no redraw after the stop";
   session.type("k");
   ASSERT_TRUE(session.pumpUntil([&] { return readLines(log).size() == 3; }));
   const std::vector<double> t = clockReadings(log);
@@ -224,27 +225,27 @@ TEST(TerminalSession, TooSmallShowsWhatIsNeededAndFreezesTheClockUntilItFits) {
   std::remove(log.c_str());
   PtySession session({Probe, "clock", log}, "xterm-256color", 24, 80);
   ASSERT_TRUE(session.pumpUntil([&] { return !readLines(log).empty(); }));
-  ASSERT_TRUE(session.pumpUntil(
-      [&] { return session.output().find("80 columns by 25 rows") != std::string::npos; }))
-      << session.output();
+  ASSERT_TRUE(session.pumpUntil([&] {
+    return session.output().find("80 columns by 25 rows") != std::string::npos;
+  })) << session.output();
   EXPECT_NE(session.output().find("This one has 80 columns by 24 rows."), std::string::npos);
   session.type("k");  // a key at a game that cannot be seen is dropped
   session.pump(0.3);
   EXPECT_EQ(readLines(log).size(), 1u);
   const std::size_t before = session.output().size();
   session.resize(25, 80);
-  ASSERT_TRUE(session.pumpUntil(
-      [&] { return session.output().find("clock", before) != std::string::npos; }))
-      << "no redraw once it fits";
+  ASSERT_TRUE(session.pumpUntil([&] {
+    return session.output().find("clock", before) != std::string::npos;
+  })) << "no redraw once it fits";
   session.type("k");
   ASSERT_TRUE(session.pumpUntil([&] { return readLines(log).size() == 2; }));
   const std::vector<double> t = clockReadings(log);
   EXPECT_LT(t[1] - t[0], 0.25) << "the clock ran while the terminal was too small";
   // Smaller again while running, then large: redrawn both times.
   session.resize(20, 70);
-  ASSERT_TRUE(session.pumpUntil(
-      [&] { return session.output().find("70 columns by 20 rows") != std::string::npos; }))
-      << session.output();
+  ASSERT_TRUE(session.pumpUntil([&] {
+    return session.output().find("70 columns by 20 rows") != std::string::npos;
+  })) << session.output();
   session.resize(30, 100);
   const std::size_t later = session.output().size();
   ASSERT_TRUE(session.pumpUntil(

@@ -62,15 +62,24 @@ std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture) {
         }
         for (std::size_t k = 0; k < params.size(); ++k) {
           const int p = params[k];
-          if (p == 0) pen = ShownCell{};
-          else if (p == 1) pen.bold = true;
-          else if (p == 22) pen.bold = false;
-          else if (p >= 30 && p <= 37) pen.foreground = p - 30;
-          else if (p >= 90 && p <= 97) pen.foreground = p - 90 + 8;
-          else if (p == 39) pen.foreground = -1;
-          else if (p >= 40 && p <= 47) pen.background = p - 40;
-          else if (p >= 100 && p <= 107) pen.background = p - 100 + 8;
-          else if (p == 49) pen.background = -1;
+          if (p == 0)
+            pen = ShownCell{};
+          else if (p == 1)
+            pen.bold = true;
+          else if (p == 22)
+            pen.bold = false;
+          else if (p >= 30 && p <= 37)
+            pen.foreground = p - 30;
+          else if (p >= 90 && p <= 97)
+            pen.foreground = p - 90 + 8;
+          else if (p == 39)
+            pen.foreground = -1;
+          else if (p >= 40 && p <= 47)
+            pen.background = p - 40;
+          else if (p >= 100 && p <= 107)
+            pen.background = p - 100 + 8;
+          else if (p == 49)
+            pen.background = -1;
           else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
             (p == 38 ? pen.foreground : pen.background) = params[k + 2];
             k += 2;
@@ -103,9 +112,9 @@ class TmuxScreen {
     if (::mkdtemp(folder) != nullptr) folder_ = folder;
     socket_ = folder_ + "/socket";
     const std::string command = "env TERM=" + term + " LC_ALL=" + locale + " " + Probe + " codes";
-    std::system(("tmux -u -S " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 '" +
-                 command + "'")
-                    .c_str());
+    std::system(
+        ("tmux -u -S " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 '" + command + "'")
+            .c_str());
   }
   ~TmuxScreen() {
     std::system(("tmux -S " + socket_ + " kill-server 2>/dev/null").c_str());

@@ -17,12 +17,9 @@ enum class Outcome { Returned, ProgramEnded, WaitingForKey };
 
 inline const char* outcomeName(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Returned:
-      return "returned";
-    case Outcome::ProgramEnded:
-      return "ended the program";
-    case Outcome::WaitingForKey:
-      return "waiting for a key";
+    case Outcome::Returned: return "returned";
+    case Outcome::ProgramEnded: return "ended the program";
+    case Outcome::WaitingForKey: return "waiting for a key";
   }
   return "?";
 }

@@ -52,18 +52,12 @@ int clampColumn(int column) {
 double meetingCost(int code, Steering steering) {
   const bool crash = steering == Steering::Crash;
   switch (code) {
-    case glyph::WallGlyph:
-      return crash ? CrashWallCost : WallCost;
-    case glyph::ScoutGlyph:
-      return crash ? CrashScoutCost : ScoutCost;
-    case glyph::CruiserGlyph:
-      return crash ? CrashCruiserCost : CruiserCost;
-    case glyph::BlackHoleGlyph:
-      return crash ? 0 : BlackHoleCost;
-    case glyph::GeodGlyph:
-      return crash ? 0 : GeodCost;
-    default:
-      return 0;
+    case glyph::WallGlyph: return crash ? CrashWallCost : WallCost;
+    case glyph::ScoutGlyph: return crash ? CrashScoutCost : ScoutCost;
+    case glyph::CruiserGlyph: return crash ? CrashCruiserCost : CruiserCost;
+    case glyph::BlackHoleGlyph: return crash ? 0 : BlackHoleCost;
+    case glyph::GeodGlyph: return crash ? 0 : GeodCost;
+    default: return 0;
   }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/audio_out.h"
-#include "console/cp437.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/headless_backend.h"
 
 namespace tarnwick::testing {

@@ -21,7 +21,9 @@ inline console::Screen codeChart() {
     for (int foreground = 0; foreground < 16; ++foreground) {
       screen.setColor(foreground, background);
       screen.moveCursor(17 + background, 1 + 5 * foreground);
-      screen.printRaw("\xB1" "A");
+      screen.printRaw(
+          "\xB1"
+          "A");
     }
   }
   screen.setColor(16 + 14, 0);

@@ -81,11 +81,16 @@ int main(int argc, char** argv) {
       break;
     }
     if (i + 1 >= argc) break;
-    if (arg == "--term") term = argv[++i];
-    else if (arg == "--rows") rows = std::atoi(argv[++i]);
-    else if (arg == "--cols") cols = std::atoi(argv[++i]);
-    else if (arg == "--script") script = argv[++i];
-    else if (arg == "--dump") dump = argv[++i];
+    if (arg == "--term")
+      term = argv[++i];
+    else if (arg == "--rows")
+      rows = std::atoi(argv[++i]);
+    else if (arg == "--cols")
+      cols = std::atoi(argv[++i]);
+    else if (arg == "--script")
+      script = argv[++i];
+    else if (arg == "--dump")
+      dump = argv[++i];
   }
   if (i >= argc) {
     std::fprintf(stderr, "usage: pty_meter [--term T] [--rows R] [--cols C] [--script S] -- cmd\n");
