@@ -12,28 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace tarnwick::testing {
-
-// A folder of its own under the temporary directory, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct BinaryResult {
   int status = -1;  // the exit status; -1 when it did not exit normally
@@ -41,18 +22,11 @@ struct BinaryResult {
   std::string err;
 };
 
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs the tarnwick binary with `args` in folder `cwd`, without a terminal (stdin from
 // /dev/null), and waits for it.
 inline BinaryResult runTarnwick(const std::vector<std::string>& args,
                                 const std::filesystem::path& cwd) {
-  TempFolder outputs;
+  TempDir outputs;
   const std::string outPath = (outputs / "stdout").string(),
                     errPath = (outputs / "stderr").string();
   // Everything the child needs is made before the fork: it only opens files and execs.
@@ -77,8 +51,8 @@ inline BinaryResult runTarnwick(const std::vector<std::string>& args,
   }
   BinaryResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  result.out = readBytes(outPath);
+  result.err = readBytes(errPath);
   return result;
 }
 

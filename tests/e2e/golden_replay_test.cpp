@@ -43,18 +43,18 @@ TEST(GoldenReplays, EveryCaseIsCheckedIn) {
 
 // Played in a folder holding a score file of its own, which the replay must leave alone.
 TEST(GoldenReplays, PlayHeadlessToTheirExpectedScreenAndScore) {
-  TempFolder cwd;
+  TempDir cwd;
   const std::string sentinel = "\"KEEP\",123\r\n";
   { std::ofstream(cwd / "tarnwick.sco", std::ios::binary) << sentinel; }
   for (const auto& replay : goldenReplays()) {
     SCOPED_TRACE(replay.filename().string());
-    const std::string expected = slurp(std::filesystem::path(replay).replace_extension(".out"));
+    const std::string expected = readBytes(std::filesystem::path(replay).replace_extension(".out"));
     const BinaryResult result =
         runTarnwick({"--replay", replay.string(), "--headless"}, cwd.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, expected) << RegenerateHint;
-    EXPECT_EQ(slurp(cwd / "tarnwick.sco"), sentinel) << "a replay wrote the real score file";
+    EXPECT_EQ(readBytes(cwd / "tarnwick.sco"), sentinel) << "a replay wrote the real score file";
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), {}), 1)
       << "a replay left files behind";

@@ -77,7 +77,7 @@ struct ReplayedInProcess {
 // binary does, and keeps the score file it leaves.
 ReplayedInProcess replayInProcess(const std::filesystem::path& replay) {
   console::ReplayPlayer player(replay);
-  TempFolder scores;
+  TempDir scores;
   if (player.scoreFileBytes())
     std::ofstream(scores / "tarnwick.sco", std::ios::binary) << *player.scoreFileBytes();
   HeadlessConsole h;
@@ -110,7 +110,7 @@ class RecordThenReplay : public ::testing::Test {
 
   std::filesystem::path replay() const { return folder_ / "run.replay"; }
 
-  TempFolder folder_;
+  TempDir folder_;
   RunOutcome recorded_;
   std::optional<std::string> scoresAfter_;
 };
@@ -119,7 +119,7 @@ TEST_F(RecordThenReplay, TheBinaryShowsTheSameFinalScreenAndScoreTwice) {
   EXPECT_NE(recorded_.screen.find("Good Day!"), std::string::npos) << recorded_.screen;
   EXPECT_NE(recorded_.screen.find("Ze"), std::string::npos)
       << "the name as typed, Backspace applied";
-  TempFolder cwd;
+  TempDir cwd;
   for (int time = 1; time <= 2; ++time) {
     const BinaryResult result =
         runTarnwick({"--replay", replay().string(), "--headless"}, cwd.path());
@@ -140,10 +140,10 @@ TEST_F(RecordThenReplay, TheSameScoreFileComesOutTwice) {
 
 // A recording cut short, as a killed run leaves it, plays to where it stops.
 TEST_F(RecordThenReplay, ACutRecordingPlaysUpToItsEnd) {
-  const std::string text = slurp(replay());
+  const std::string text = readBytes(replay());
   const std::size_t half = text.find('\n', text.size() / 2);
   { std::ofstream(folder_ / "cut.replay", std::ios::binary) << text.substr(0, half + 1); }
-  TempFolder cwd;
+  TempDir cwd;
   const BinaryResult result =
       runTarnwick({"--replay", (folder_ / "cut.replay").string(), "--headless"}, cwd.path());
   EXPECT_EQ(result.status, 0) << result.err;
@@ -153,13 +153,13 @@ TEST_F(RecordThenReplay, ACutRecordingPlaysUpToItsEnd) {
 }
 
 TEST_F(RecordThenReplay, AnInputOutOfStepStopsWithTheLineAndStatusOne) {
-  std::string text = slurp(replay());
+  std::string text = readBytes(replay());
   // The first input is the timer that seeds the generator; hold a key there instead.
   const std::size_t timerLine = text.find("\ntimer ");
   ASSERT_NE(timerLine, std::string::npos);
   text.replace(timerLine + 1, text.find('\n', timerLine + 1) - timerLine - 1, "key \"x\"");
   { std::ofstream(folder_ / "bad.replay", std::ios::binary) << text; }
-  TempFolder cwd;
+  TempDir cwd;
   const BinaryResult result =
       runTarnwick({"--replay", (folder_ / "bad.replay").string(), "--headless"}, cwd.path());
   EXPECT_EQ(result.status, 1);
@@ -169,7 +169,7 @@ TEST_F(RecordThenReplay, AnInputOutOfStepStopsWithTheLineAndStatusOne) {
 }
 
 TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
-  TempFolder folder;
+  TempDir folder;
   const struct {
     const char* name;
     const char* text;
@@ -221,10 +221,10 @@ TEST(RecordOnTerminal, TheRecordingReplaysToTheScreenThePlayerSaw) {
   ASSERT_TRUE(pollUntil([&] { return tmux.programEnded(); }));
   EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "0");
 
-  const std::string text = slurp(tmux.directory() / "run.replay");
+  const std::string text = readBytes(tmux.directory() / "run.replay");
   const std::size_t lastEscape = text.rfind("key esc\n");
   ASSERT_NE(lastEscape, std::string::npos) << text;
-  TempFolder folder;
+  TempDir folder;
   { std::ofstream(folder / "summary.replay", std::ios::binary) << text.substr(0, lastEscape); }
   const BinaryResult result =
       runTarnwick({"--replay", (folder / "summary.replay").string(), "--headless"}, folder.path());
@@ -238,7 +238,7 @@ TEST(RecordOnTerminal, TheRecordingReplaysToTheScreenThePlayerSaw) {
 // the last screen left readable.
 TEST(ReplayOnTerminal, ShowsTheRunAndLeavesItsLastScreen) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-  TempFolder folder;
+  TempDir folder;
   HeadlessConsole h;
   game::GameState state;
   int turns = 0;

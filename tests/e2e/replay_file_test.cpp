@@ -12,8 +12,8 @@
 namespace tarnwick::console {
 namespace {
 
-using testing::slurp;
-using testing::TempFolder;
+using testing::readBytes;
+using testing::TempDir;
 
 // One input of either kind, for tables of recorded runs.
 struct Input {
@@ -47,9 +47,9 @@ class ReplayFile : public ::testing::Test {
       ReplayRecorder recorder(file(), scores);
       recordAll(recorder, inputs);
     }
-    return slurp(file());
+    return readBytes(file());
   }
-  TempFolder folder_;
+  TempDir folder_;
 };
 
 TEST_F(ReplayFile, WritesOneReadableLineAnInputWithEmptyPollsCompressed) {
@@ -120,7 +120,7 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
   ReplayRecorder recorder(file(), std::nullopt);
   recordAll(recorder, {timer(1.5), keyPoll("s"), queue(2), keyPoll(""), keyPoll("")});
   // Still recording: what a killed run leaves on disk.
-  EXPECT_EQ(slurp(file()), "tarnwick-replay 1\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
+  EXPECT_EQ(readBytes(file()), "tarnwick-replay 1\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
   ReplayPlayer player(file());
   EXPECT_EQ(player.nextTimer(), 1.5);
   EXPECT_EQ(player.nextKey(), "s");

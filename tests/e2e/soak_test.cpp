@@ -133,7 +133,7 @@ class Soak : public ::testing::Test {
     }
   }
 
-  TempFolder folder_;
+  TempDir folder_;
 };
 
 TEST_F(Soak, TwoHundredGamesKeepTheShipOnTheFieldAndTheScoreFileReadable) {

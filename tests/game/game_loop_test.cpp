@@ -2,12 +2,12 @@
 #include "game/game_loop.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "support/headless_console.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick::game {
 namespace {
@@ -21,9 +21,6 @@ constexpr std::int16_t PeacefulSpawnBias = -2000;
 
 class GameLoop : public ::testing::Test {
  protected:
-  GameLoop() { std::filesystem::create_directories(directory_); }
-  ~GameLoop() override { std::filesystem::remove_all(directory_); }
-
   // A new game's first pit, as the main routine starts it.
   void startFirstPit() {
     state.speedDelay = 100;
@@ -42,10 +39,7 @@ class GameLoop : public ::testing::Test {
 
   testing::HeadlessConsole h;
   GameState state;
-  std::filesystem::path directory_ =
-      std::filesystem::temp_directory_path() /
-      ("tarnwick-game-" + std::to_string(::getpid()) + "-" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  testing::TempDir directory_;
   halloffame::ScoreFile scoreFile{directory_ / "tarnwick.sco"};
 };
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "fuzz/score_file_property.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick::halloffame {
 namespace {

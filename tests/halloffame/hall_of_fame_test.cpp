@@ -10,7 +10,7 @@
 
 #include "console/keys.h"
 #include "support/headless_console.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick::halloffame {
 namespace {
