@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -35,8 +36,15 @@ class PtySession {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    // The settings before the program starts are read before it exists, so a program that
+    // starts quickly cannot change them first.
+    int slave = -1;
+    openpty(&master_, &slave, nullptr, nullptr, &size);
+    tcgetattr(slave, &initial_);
+    pid_ = fork();
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(126);
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       setenv("TERM", term.c_str(), 1);
@@ -49,8 +57,8 @@ class PtySession {
       execv(args[0], args.data());
       _exit(127);
     }
+    close(slave);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    tcgetattr(master_, &initial_);
   }
   ~PtySession() {
     if (pid_ > 0 && !ended_) {
