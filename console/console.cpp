@@ -74,6 +74,7 @@ void Console::present() {
 }
 
 Key Console::pollKey() {
+  present();  // the player sees the state the game polls on
   Key key;
   if (source_) {
     key = source_->nextKey();

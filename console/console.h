@@ -45,7 +45,7 @@ class Console : private GameClock {
   // The code shown at (row, column).
   std::int16_t readCell(int row, int column) const;
 
-  // --- Keyboard. Each wait first shows the screen; none spins.
+  // --- Keyboard. Each poll and wait first shows the screen (when it changed); none spins.
   // The next key typed, or "" when none is waiting. Never waits.
   Key pollKey();
   // Reads and drops keys until a poll gives "": every key typed before now is gone.
