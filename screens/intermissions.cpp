@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "screens/placed_text.h"
 
 namespace tarnwick::screens {
 
@@ -25,8 +26,7 @@ constexpr int QuestionColumn = 28;
 constexpr std::string_view Question = "Do you wish to play again? (Y/N) ";
 
 void printAt(int row, int column, std::string_view text, Console& console, bool lineEnd = false) {
-  console.moveCursor(row, column);
-  console.printText(text, lineEnd);
+  printPlaced(PlacedText{row, column, text, lineEnd}, console);
 }
 
 }  // namespace

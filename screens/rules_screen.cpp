@@ -7,19 +7,13 @@
 
 #include "console/cp437.h"
 #include "game/shared_types.h"
+#include "screens/placed_text.h"
 
 namespace tarnwick::screens {
 
 namespace {
 
 using console::Console;
-
-struct PlacedText {
-  int row;
-  int column;
-  std::string_view text;
-  bool lineEnd;
-};
 
 // The controls; the keypad of rows 6 to 8 shows each digit behind the sign of its move.
 constexpr std::array<PlacedText, 18> LeftColumn{{
@@ -78,26 +72,21 @@ constexpr std::array<PlacedText, 6> OtherPoints{{
 
 constexpr PlacedText ClosingPrompt{25, 26, "Press any key to continue...", false};
 
-void printPlaced(const PlacedText& placed, Console& console) {
-  console.moveCursor(placed.row, placed.column);
-  console.printText(placed.text, placed.lineEnd);
-}
-
 }  // namespace
 
 void showRules(Console& console) {
   console.clearScreen();
   // The first text starts where the clearing left the cursor, at the top left corner.
   console.printText(LeftColumn.front().text, LeftColumn.front().lineEnd);
-  for (std::size_t i = 1; i < LeftColumn.size(); ++i) printPlaced(LeftColumn[i], console);
-  for (const PlacedText& placed : ObjectsHeading) printPlaced(placed, console);
+  printPlaced(std::span(LeftColumn).subspan(1), console);
+  printPlaced(ObjectsHeading, console);
   int row = LegendFirstRow;
   for (const LegendEntry& entry : Legend) {
     console.moveCursor(row++, LegendGlyphColumn);
     console.printText(console::codeString(entry.glyph));
     console.printText(entry.text);
   }
-  for (const PlacedText& placed : OtherPoints) printPlaced(placed, console);
+  printPlaced(OtherPoints, console);
   printPlaced(ClosingPrompt, console);
   console.waitForKey();
 }

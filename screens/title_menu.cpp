@@ -7,6 +7,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "screens/about_screen.h"
+#include "screens/placed_text.h"
 #include "screens/rules_screen.h"
 
 namespace tarnwick::screens {
@@ -18,13 +19,6 @@ using console::Key;
 
 // The pace a player gets who never opens the speed screen.
 constexpr std::int16_t DefaultSpeedDelay = 100;
-
-struct PlacedText {
-  int row;
-  int column;
-  std::string_view text;
-  bool lineEnd;
-};
 
 constexpr std::array<PlacedText, 8> MenuTexts{{
     {6, 25, "TARNWICK, an update of Dravelt.", true},
@@ -74,14 +68,6 @@ constexpr std::string_view Goodbye = "Goodbye!";
 constexpr std::string_view Farewell = "Have a nice day! ";
 constexpr std::uint8_t SmilingFace = 1;
 
-template <std::size_t N>
-void printTexts(const std::array<PlacedText, N>& texts, Console& console) {
-  for (const PlacedText& placed : texts) {
-    console.moveCursor(placed.row, placed.column);
-    console.printText(placed.text, placed.lineEnd);
-  }
-}
-
 bool isDigitKey(const Key& key) { return key.size() == 1 && key[0] >= '0' && key[0] <= '9'; }
 
 }  // namespace
@@ -91,7 +77,7 @@ void showTitleMenu(std::int16_t& speedDelay, std::int16_t& speedStep, Console& c
   Key key;
   do {
     console.clearScreen();
-    printTexts(MenuTexts, console);
+    printPlaced(MenuTexts, console);
     do {
       key = console::lowerCase(console.pollKey());
       if (key == "p") {
@@ -116,7 +102,7 @@ void showTitleMenu(std::int16_t& speedDelay, std::int16_t& speedStep, Console& c
 
 void chooseSpeed(std::int16_t& speedDelay, std::int16_t& speedStep, Console& console) {
   console.clearScreen();
-  printTexts(SpeedTexts, console);
+  printPlaced(SpeedTexts, console);
   Key key = console.pollKey();
   while (!isDigitKey(key)) {
     if (key == Key(1, console::EscapeChar)) {
