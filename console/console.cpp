@@ -119,13 +119,21 @@ std::string Console::inputLine(std::string_view prompt) {
       line.pop_back();
       const auto [row, column] = echoedAt.back();
       echoedAt.pop_back();
+      if (row < 1) continue;  // scrolled off the top: nothing left to erase
       screen_.moveCursor(row, column);
       screen_.putGlyph(' ');
       screen_.moveCursor(row, column);
       continue;
     }
     if (c == EscapeChar || isLineEnd(c) || line.size() >= InputLineLimit) continue;
-    if (screen_.cursorColumn() > ScreenColumns) screen_.lineEnd();
+    if (screen_.cursorColumn() > ScreenColumns) {
+      // Wrapping on the last rows scrolls: what was echoed moves up a row with it.
+      const bool scrolls = screen_.cursorRow() >= ScrollRows;
+      screen_.lineEnd();
+      if (scrolls) {
+        for (auto& position : echoedAt) --position.first;
+      }
+    }
     echoedAt.emplace_back(screen_.cursorRow(), screen_.cursorColumn());
     line += c;
     screen_.putGlyph(static_cast<std::uint8_t>(c));

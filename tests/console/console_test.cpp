@@ -95,6 +95,20 @@ TEST(ConsoleInputLine, BackspaceAcrossTheRowsEnd) {
   EXPECT_EQ(h.code(4, 1), ' ');
 }
 
+TEST(ConsoleInputLine, BackspaceAfterTheEchoScrolledTheScreen) {
+  HeadlessConsole h;
+  h.console.moveCursor(24, 1);
+  for (int i = 0; i < 90; ++i) h.backend.pushKey("x");  // "A? " and 77 fill row 24; 13 wrap
+  for (int i = 0; i < 20; ++i) h.backend.pushKey(plainKey(BackspaceChar));
+  h.backend.pushKey(plainKey(EnterChar));
+  EXPECT_EQ(h.console.inputLine("A").size(), 70u);
+  EXPECT_EQ(h.text(23, 1, 4), "A? x") << "the wrap scrolled the prompt up a row";
+  EXPECT_EQ(h.text(23, 70, 11), "xxxx       ") << "columns 74..80 erased";
+  EXPECT_EQ(h.text(24, 1, 13), std::string(13, ' ')) << "what wrapped onto row 24 is erased";
+  EXPECT_EQ(h.console.screen().cursorRow(), 23);
+  EXPECT_EQ(h.console.screen().cursorColumn(), 74);
+}
+
 TEST(ConsoleInputLine, ControlCharactersAreKeptAsGlyphs) {
   HeadlessConsole h;
   h.backend.pushKeys({"\x0c", "\x01", plainKey(EnterChar)});
