@@ -110,7 +110,7 @@ void playGame(GameState& s, console::Console& console, const halloffame::ScoreFi
               const GameOverHook& gameOver) {
   startNewGame(s, console);
   do {
-    startPit(s, console);
+    startPit(s);
     while (s.endReason == EndReason::PitCompleted && s.depth < PitDepth) playTurn(s, console);
   } while (endPit(s, console, scoreFile, gameOver) != AfterPit::NewGame);
 }
@@ -135,8 +135,7 @@ void startNewGame(GameState& s, console::Console& console) {
   s.nextBonus = s.bonusInterval;
 }
 
-void startPit(GameState& s, console::Console& console) {
-  (void)console;
+void startPit(GameState& s) {
   s.depth = 1;
   s.shipRow = 10;
   s.shipCol = 40;

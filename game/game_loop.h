@@ -26,7 +26,7 @@ void runMainRoutine(GameState& state, console::Console& console,
 void startNewGame(GameState& state, console::Console& console);
 
 // Depth 1, the ship at (10, 40) and the pit's parameters; the screen is not cleared.
-void startPit(GameState& state, console::Console& console);
+void startPit(GameState& state);
 
 // One turn of the turn cycle, from the status line to the pace delay. On Escape it
 // returns at once after handleKey, with endReason PlayerQuit.

@@ -18,11 +18,11 @@ void BM_Turn(benchmark::State& benchmarkState) {
   game::GameState state;
   state.speedDelay = 100;
   game::startNewGame(state, console);
-  game::startPit(state, console);
+  game::startPit(state);
   state.spawnBias = -2000;  // no hostile ships: the pit never ends by a collision
   for (auto _ : benchmarkState) {
     game::playTurn(state, console);
-    if (state.depth >= game::PitDepth) game::startPit(state, console), state.spawnBias = -2000;
+    if (state.depth >= game::PitDepth) game::startPit(state), state.spawnBias = -2000;
     state.strength = 10;
   }
 }

@@ -107,7 +107,7 @@ class Soak : public ::testing::Test {
         game::startNewGame(state, h.console);
         game::AfterPit after;
         do {
-          game::startPit(state, h.console);
+          game::startPit(state);
           while (state.endReason == EndReason::PitCompleted && state.depth < game::PitDepth) {
             game::playTurn(state, h.console);
             ++turnsThisGame;

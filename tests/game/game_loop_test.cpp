@@ -25,7 +25,7 @@ class GameLoop : public ::testing::Test {
   void startFirstPit() {
     state.speedDelay = 100;
     startNewGame(state, h.console);
-    startPit(state, h.console);
+    startPit(state);
   }
 
   // Answers the screens that wait for a key: `answer` looks at the screen and gives the key.
@@ -148,7 +148,7 @@ TEST_F(GameLoop, TheSeventhAndThirteenthBonusesBringAShip) {
     GameState s;
     s.speedDelay = 100;
     startNewGame(s, fresh.console);
-    startPit(s, fresh.console);
+    startPit(s);
     s.spawnBias = PeacefulSpawnBias;
     s.nextBonus = c.nextBonus;
     s.score = c.nextBonus;
@@ -263,7 +263,7 @@ TEST_F(GameLoop, AnswerYStartsANewGameWithTheSameSpeed) {
   });
   EXPECT_EQ(endPit(state, h.console, scoreFile), AfterPit::NewGame);
   startNewGame(state, h.console);
-  startPit(state, h.console);
+  startPit(state);
   EXPECT_EQ(state.pitNumber, 1);
   EXPECT_EQ(state.score, 0);
   EXPECT_EQ(state.speedDelay, 700);
