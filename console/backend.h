@@ -1,5 +1,6 @@
 // The console's one seam to the machine: where the screen goes, where keys and time
-// come from. Backends: terminal_backend (ncursesw) and headless_backend (tests, replays).
+// come from. The front ends implement it (the terminal, the window); headless_backend is
+// the one without a player, for tests and replays.
 #pragma once
 
 #include <limits>
@@ -11,6 +12,8 @@
 namespace tarnwick::console {
 
 inline constexpr double Forever = std::numeric_limits<double>::infinity();
+// The timer's steps: the time of day is read to 1/100 s.
+inline constexpr double HundredthsPerSecond = 100.0;
 
 class Backend {
  public:

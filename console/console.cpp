@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/number_format.h"
 
 namespace tarnwick::console {
@@ -13,9 +14,6 @@ namespace tarnwick::console {
 namespace {
 constexpr int MaxForeground = 31;
 constexpr int MaxBackground = 7;
-constexpr double HundredthsPerSecond = 100.0;
-
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
 Console::Console(Backend& backend, AudioOut& audio) : backend_(backend), sound_(*this, audio) {}
@@ -149,9 +147,9 @@ double Console::timerSeconds() {
   return seconds;
 }
 
-float Console::randomUniform() { return random_.uniform(); }
+float Console::randomUniform() { return randomSource_->uniform(); }
 
-void Console::reseedRandom(double t) { random_.reseed(t); }
+void Console::reseedRandom(double t) { randomSource_->reseed(t); }
 
 void Console::playMusic(std::string_view music) { sound_.playMusic(music); }
 

@@ -33,9 +33,11 @@ class Console : private GameClock {
   void clearScreen();
   void setColor(int foreground, int background);
   void moveCursor(int row, int column);
-  // A string, without or with a line end after it (print rules 1 to 4).
+  // A string, without or with a line end after it. A string longer than the columns left
+  // starts on a new line unless the cursor is in column 1; a glyph past column 80 wraps.
   void printText(std::string_view text, bool lineEnd = false);
-  // A number in the plain number form (" 5200 ", "-.5 "), print rules 1 to 5.
+  // A number in the plain number form (" 5200 ", "-.5 "), placed as printText places a
+  // string.
   void printNumber(float value, bool lineEnd = false);
   // A number through a "#" format (formatUsing); the cursor stays right behind it.
   void printFormatted(std::string_view format, float value);
@@ -64,7 +66,10 @@ class Console : private GameClock {
   double timerSeconds();
   float randomUniform();
   void reseedRandom(double t);
+  // The generator the game draws from, unless a source stands in for it (nullptr: the
+  // generator again).
   RandomGenerator& random() { return random_; }
+  void setRandomSource(RandomSource* source) { randomSource_ = source ? source : &random_; }
 
   // --- Sound (the sound service on the game clock).
   void playMusic(std::string_view music);
@@ -103,6 +108,7 @@ class Console : private GameClock {
   Backend& backend_;
   Screen screen_;
   RandomGenerator random_;
+  RandomSource* randomSource_ = &random_;
   SoundService sound_;
   InputRecorder* recorder_ = nullptr;
   InputSource* source_ = nullptr;

@@ -18,6 +18,9 @@ std::uint8_t unicodeToCp437(char32_t codePoint);
 // The UTF-8 text of one code, as cp437ToUnicode shows it.
 std::string cp437ToUtf8(std::uint8_t code);
 
+// CR and LF: the codes that end a line, on the screen, in a typed line and in files.
+inline constexpr bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 // A string of `count` copies of the character with code `code`, for printText.
 std::string codeString(std::uint8_t code, std::size_t count = 1);
 

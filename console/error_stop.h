@@ -6,6 +6,12 @@
 
 namespace tarnwick::console {
 
+// The program's exit statuses: a normal end; an error stop or a replay out of step; bad
+// options or no place to play (no terminal).
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailure = 1;
+inline constexpr int ExitUsage = 2;
+
 // A fault the console treats as fatal ("Illegal function call", "File not found",
 // "Input past end of file"). Thrown where it happens and caught once in main, which
 // shows the report through Console::showErrorStop and exits with a non-zero status.

@@ -13,11 +13,6 @@ constexpr float StateRange = 16777216.0f;  // 2^24
 }  // namespace
 
 float RandomGenerator::uniform() {
-  if (!scripted_.empty()) {
-    const float value = scripted_.front();
-    scripted_.pop_front();
-    return value;
-  }
   state_ = (state_ * Multiplier + Increment) & StateMask;
   return static_cast<float>(state_) / StateRange;  // exact: both fit in 24 bits
 }

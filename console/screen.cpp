@@ -39,9 +39,9 @@ void Screen::moveCursor(int row, int column) {
 
 void Screen::scrollUp() {
   // Rows are contiguous: rows 2..24 move up as one block.
-  std::copy(cells_.begin() + index(2, 1), cells_.begin() + index(ScrollRows + 1, 1),
+  std::copy(cells_.begin() + cellIndex(2, 1), cells_.begin() + cellIndex(ScrollRows + 1, 1),
             cells_.begin());
-  std::fill(cells_.begin() + index(ScrollRows, 1), cells_.begin() + index(ScrollRows + 1, 1),
+  std::fill(cells_.begin() + cellIndex(ScrollRows, 1), cells_.begin() + cellIndex(ScrollRows + 1, 1),
             blankCell());
   ++generation_;
 }
@@ -85,7 +85,7 @@ void Screen::putCode(std::uint8_t code) {
 void Screen::putGlyph(std::uint8_t code) {
   // A glyph past the row's end first makes the line end that the row's end implies.
   if (cursorColumn_ > ScreenColumns) lineEnd();
-  Cell& target = cells_[index(cursorRow_, cursorColumn_)];
+  Cell& target = cells_[cellIndex(cursorRow_, cursorColumn_)];
   Cell drawn{code, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
   if (!(target == drawn)) {
     target = drawn;

@@ -15,6 +15,12 @@ inline constexpr int ScreenColumns = 80;
 // Rows 1..ScrollRows scroll; the last row (the status line) never does.
 inline constexpr int ScrollRows = 24;
 
+// The place of (row, column) in a row-major array of the screen's cells.
+inline constexpr std::size_t cellIndex(int row, int column) {
+  return static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1));
+}
+inline constexpr std::size_t CellCount = ScreenRows * ScreenColumns;
+
 struct Cell {
   std::uint8_t code = 32;
   std::uint8_t foreground = 7;  // 0..15, plus 16 to blink
@@ -51,7 +57,8 @@ class Screen {
   // Each character by putCode, with no line end first.
   void printRaw(std::string_view text);
 
-  const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+  const Cell& cell(int row, int column) const { return cells_[cellIndex(row, column)]; }
+  const Cell& cell(std::size_t index) const { return cells_[index]; }
   int cursorRow() const { return cursorRow_; }
   // 1..80, or 81 when the cursor stands past the row's end.
   int cursorColumn() const { return cursorColumn_; }
@@ -67,13 +74,10 @@ class Screen {
   std::string toText() const;
 
  private:
-  static std::size_t index(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1));
-  }
   Cell blankCell() const;
   void scrollUp();
 
-  std::array<Cell, ScreenRows * ScreenColumns> cells_;
+  std::array<Cell, CellCount> cells_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   int foreground_ = 7;

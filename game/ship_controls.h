@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
 
 namespace tarnwick::game {
 

@@ -2,7 +2,7 @@
 #include "game/status_line.h"
 
 #include "console/cp437.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
 
 namespace tarnwick::game {
 

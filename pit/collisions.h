@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
 
 namespace tarnwick::pit {
 

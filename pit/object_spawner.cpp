@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "console/cp437.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
 
 namespace tarnwick::pit {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
 
 namespace tarnwick::pit {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
 #include "screens/placed_text.h"
 
 namespace tarnwick::screens {

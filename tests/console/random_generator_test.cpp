@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
+#include "console/headless_backend.h"
+
 namespace tarnwick::console {
 namespace {
 
@@ -48,14 +51,23 @@ TEST(RandomGenerator, ReseedThenDrawFollowsTheRecurrence) {
   EXPECT_EQ(random.state(), (0x58E500u * 214013u + 2531011u) & 0xFFFFFFu);
 }
 
-TEST(RandomGenerator, ScriptedValuesComeFirstAndLeaveTheStateAlone) {
-  RandomGenerator random;
-  random.scriptValues({0.25f, 0.75f});
-  EXPECT_EQ(random.uniform(), 0.25f);
-  EXPECT_EQ(random.uniform(), 0.75f);
-  EXPECT_EQ(random.state(), 327680u);
-  random.uniform();
-  EXPECT_EQ(random.state(), 1547971u);
+TEST(RandomGenerator, ASourceStandsInForTheConsolesGeneratorUntilRemoved) {
+  struct Halves : RandomSource {
+    float uniform() override { return 0.5f; }
+    void reseed(double) override { ++reseeds; }
+    int reseeds = 0;
+  } halves;
+  HeadlessBackend backend;
+  SilentAudio audio;
+  Console console(backend, audio);
+  console.setRandomSource(&halves);
+  EXPECT_EQ(console.randomUniform(), 0.5f);
+  console.reseedRandom(43200.0);
+  EXPECT_EQ(halves.reseeds, 1);
+  EXPECT_EQ(console.random().state(), RandomGenerator::StartState) << "the generator untouched";
+  console.setRandomSource(nullptr);
+  console.randomUniform();
+  EXPECT_EQ(console.random().state(), 1547971u) << "the generator draws again";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "binary_run.h"
+#include "support/binary_run.h"
 
 namespace tarnwick::testing {
 namespace {

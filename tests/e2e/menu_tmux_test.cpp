@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "e2e/tmux_session.h"
+#include "support/tmux_session.h"
 #include "screens/about_screen.h"
 
 namespace tarnwick::testing {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "binary_run.h"
-#include "console/replay_file.h"
-#include "e2e/tmux_session.h"
+#include "support/binary_run.h"
+#include "replay/replay_file.h"
+#include "support/tmux_session.h"
 #include "game/game_loop.h"
 #include "support/recorded_run.h"
 
@@ -76,7 +76,7 @@ struct ReplayedInProcess {
 // Plays `replay` on a fresh headless console against a copy of its score snapshot, as the
 // binary does, and keeps the score file it leaves.
 ReplayedInProcess replayInProcess(const std::filesystem::path& replay) {
-  console::ReplayPlayer player(replay);
+  replay::ReplayPlayer player(replay);
   TempDir scores;
   if (player.scoreFileBytes())
     std::ofstream(scores / "tarnwick.sco", std::ios::binary) << *player.scoreFileBytes();

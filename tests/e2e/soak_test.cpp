@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "binary_run.h"
+#include "support/binary_run.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
 #include "screens/title_menu.h"
@@ -63,7 +63,7 @@ class Soak : public ::testing::Test {
   // One session: the main routine's start, then games until the session is left. The turns
   // are played here, not by runMainRoutine, so that each can be checked.
   void playSession(int session, Totals& totals) {
-    HeadlessConsole h{console::HeadlessBackend(1000.0 + 997.13 * session), console::SilentAudio{}};
+    HeadlessConsole h{1000.0 + 997.13 * session};
     game::GameState state;
     AutopilotOptions options;
     options.seed = static_cast<std::uint32_t>(session) + 1;

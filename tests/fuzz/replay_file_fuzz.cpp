@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/error_stop.h"
-#include "console/replay_file.h"
+#include "replay/replay_file.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
 #include "support/headless_console.h"
@@ -34,7 +34,7 @@ struct Input {
 
 // Every input of the player, in order, each asked for by its own kind; nothing when there are
 // too many to check.
-std::optional<std::vector<Input>> drain(console::ReplayPlayer& player) {
+std::optional<std::vector<Input>> drain(replay::ReplayPlayer& player) {
   std::vector<Input> inputs;
   while (!player.atEnd()) {
     if (static_cast<long>(inputs.size()) >= MaxInputs) return std::nullopt;
@@ -78,10 +78,10 @@ class BoundedSource : public console::InputSource {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::optional<console::ReplayPlayer> player;
+  std::optional<replay::ReplayPlayer> player;
   try {
-    player.emplace(console::ReplayPlayer::fromText(text, "fuzz"));
-  } catch (const console::ReplayFormatError&) {
+    player.emplace(replay::ReplayPlayer::fromText(text, "fuzz"));
+  } catch (const replay::ReplayFormatError&) {
     return 0;
   }
 
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::filesystem::temp_directory_path() /
         ("tarnwick-replay-fuzz-" + std::to_string(::getpid()) + ".replay");
     {
-      console::ReplayRecorder recorder(file, player->scoreFileBytes());
+      replay::ReplayRecorder recorder(file, player->scoreFileBytes());
       for (const Input& input : *inputs) {
         switch (input.kind) {
           case Input::KeyPoll: recorder.recordKey(input.key); break;
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    console::ReplayPlayer again(file);
+    replay::ReplayPlayer again(file);
     if (again.scoreFileBytes() != player->scoreFileBytes())
       fail("the score snapshot changed on writing");
     if (drain(again) != inputs) fail("the inputs changed on writing");
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Played: the game must take any recording without an error stop.
-  console::ReplayPlayer fresh = console::ReplayPlayer::fromText(text, "fuzz");
+  replay::ReplayPlayer fresh = replay::ReplayPlayer::fromText(text, "fuzz");
   BoundedSource source(fresh);
   testing::HeadlessConsole h;
   h.console.setInputSource(&source);

@@ -3,11 +3,10 @@
 # that libFuzzer sees into the game; tools/run-fuzzers builds and runs them.
 if(TARNWICK_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(tarnwick_fuzz_game_sources "")
-  foreach(folder console pit screens halloffame game)
+  foreach(folder console pit screens halloffame game replay)
     file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND tarnwick_fuzz_game_sources ${folder_sources})
   endforeach()
-  list(REMOVE_ITEM tarnwick_fuzz_game_sources ${TARNWICK_PLATFORM_SOURCES})
 
   add_library(tarnwick_fuzz_game STATIC ${tarnwick_fuzz_game_sources})
   target_include_directories(tarnwick_fuzz_game PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)

@@ -9,7 +9,8 @@
 
 #include "console/cp437.h"
 #include "console/headless_backend.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
+#include "support/scripted_draws.h"
 
 namespace tarnwick::pit {
 namespace {
@@ -22,10 +23,13 @@ class RecordingAudio : public console::AudioOut {
 };
 
 struct TestConsole {
-  explicit TestConsole(double timeOfDay = 45296.78) : backend(timeOfDay) {}
+  explicit TestConsole(double timeOfDay = 45296.78) : backend(timeOfDay) {
+    console.setRandomSource(&draws);
+  }
   console::HeadlessBackend backend;
   RecordingAudio audio;
   console::Console console{backend, audio};
+  testing::ScriptedDraws draws{console.random()};
   int code(int row, int column) const { return console.screen().cell(row, column).code; }
 };
 
@@ -210,7 +214,7 @@ TEST(EnterBlackHole, LandsOnRows2To22) {
        {std::pair{0.0f, 2}, std::pair{LastDraw, 22}, std::pair{0.5f, 12}}) {
     TestConsole t;
     preparePit(t);
-    t.console.random().scriptValues({draw, 0.0f});
+    t.draws.script({draw, 0.0f});
     std::int16_t shipRow = 23;
     std::int16_t shipCol = 40;
     enterBlackHole(shipRow, shipCol, t.console);
@@ -265,13 +269,13 @@ TEST(EnterBlackHole, ScansTheRowForTheChannel) {
     preparePit(t);
     printRow(t, Row, c.picture);
     const std::vector<console::Cell> before = cellsOf(t);
-    t.console.random().scriptValues({rowDrawOf(Row), c.columnDraw});
+    t.draws.script({rowDrawOf(Row), c.columnDraw});
     std::int16_t shipRow = 23;
     std::int16_t shipCol = 40;
     enterBlackHole(shipRow, shipCol, t.console);
     EXPECT_EQ(shipRow, Row) << c.name;
     EXPECT_EQ(shipCol, c.column) << c.name;
-    EXPECT_EQ(t.console.random().scriptedLeft(), 0u) << c.name;
+    EXPECT_EQ(t.draws.left(), 0u) << c.name;
     EXPECT_EQ(cellsOf(t), before) << c.name << ": the jump prints nothing";
   }
 }

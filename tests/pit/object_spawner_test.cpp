@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
 #include "support/headless_console.h"
 
 namespace tarnwick::pit {
@@ -143,7 +143,7 @@ TEST(SpawnObjects, CountRollsAtTheirThresholds) {
   for (const CountCase& c : CountCases) {
     HeadlessConsole h;
     preparePitRow(h, Left, Wide);
-    h.console.random().scriptValues(countScript(c));
+    h.draws.script(countScript(c));
     spawnObjects(Left, Wide, c.spawnBias, h.console);
     EXPECT_EQ(countOnRow23(h, kindCode(c.kind)), c.count) << c.name;
     // Every object placed, of any kind, is the one under test.
@@ -164,7 +164,7 @@ TEST(SpawnObjects, KindRollAbove670IsABlinkingCruiser) {
         KindCase{1, glyph::ScoutGlyph, 7}, KindCase{1000, glyph::CruiserGlyph, 23}}) {
     HeadlessConsole h;
     preparePitRow(h, Left, Wide);
-    h.console.random().scriptValues({rollOf(926), pickOf(10, Wide), rollOf(k.roll), 0.0f, 0.0f});
+    h.draws.script({rollOf(926), pickOf(10, Wide), rollOf(k.roll), 0.0f, 0.0f});
     spawnObjects(Left, Wide, 0, h.console);
     const console::Cell& cell = h.console.screen().cell(23, Left + 10 + 1);
     EXPECT_EQ(cell.code, k.code) << "kind roll " << k.roll;
@@ -181,7 +181,7 @@ TEST(SpawnObjects, DrawsComeInTheirOrder) {
   HeadlessConsole h;
   preparePitRow(h, Left, Wide);
   const float sentinel = 0.123f;
-  h.console.random().scriptValues({
+  h.draws.script({
       rollOf(991),  // two hostile ships
       pickOf(4, Wide),
       rollOf(671),  // a cruiser at Left + 5
@@ -195,7 +195,7 @@ TEST(SpawnObjects, DrawsComeInTheirOrder) {
       sentinel,
   });
   spawnObjects(Left, Wide, 0, h.console);
-  EXPECT_EQ(h.console.random().scriptedLeft(), 1u) << "ten draws";
+  EXPECT_EQ(h.draws.left(), 1u) << "ten draws";
 
   std::string expected = std::string(Left + Wide, ' ');
   std::vector<std::pair<int, int>> placed = {{Left + 5, glyph::CruiserGlyph},
@@ -215,12 +215,12 @@ TEST(SpawnObjects, DrawsComeInTheirOrder) {
 TEST(SpawnObjects, FifteenDrawsAtMost) {
   HeadlessConsole h;
   preparePitRow(h, Left, Wide);
-  h.console.random().scriptValues(
+  h.draws.script(
       {rollOf(1000), pickOf(1, Wide), rollOf(1), pickOf(2, Wide), rollOf(1), pickOf(3, Wide),
        rollOf(1000), rollOf(1000), pickOf(10, Wide), pickOf(11, Wide), pickOf(12, Wide),
        rollOf(1000), pickOf(20, Wide), pickOf(21, Wide), pickOf(22, Wide), 0.5f});
   spawnObjects(Left, Wide, 0, h.console);
-  EXPECT_EQ(h.console.random().scriptedLeft(), 1u);
+  EXPECT_EQ(h.draws.left(), 1u);
   EXPECT_EQ(countOnRow23(h, glyph::ScoutGlyph), 2);
   EXPECT_EQ(countOnRow23(h, glyph::CruiserGlyph), 1);
   EXPECT_EQ(countOnRow23(h, glyph::GeodGlyph), 3);
@@ -231,7 +231,7 @@ TEST(SpawnObjects, LaterObjectsCoverEarlierOnes) {
   HeadlessConsole h;
   preparePitRow(h, Left, Wide);
   // A cruiser at Left + 6 (pick 5), a geod there (pick 6), a black hole there (pick 5).
-  h.console.random().scriptValues({rollOf(926), pickOf(5, Wide), rollOf(1000), rollOf(851),
+  h.draws.script({rollOf(926), pickOf(5, Wide), rollOf(1000), rollOf(851),
                                    pickOf(6, Wide), rollOf(981), pickOf(5, Wide)});
   spawnObjects(Left, Wide, 0, h.console);
   const console::Cell& cell = h.console.screen().cell(23, Left + 6);
@@ -259,7 +259,7 @@ TEST(SpawnObjects, LandingColumnsInTheNarrowestChannel) {
       if (kind == Kind::Hostile) script = {rollOf(926), p.draw, rollOf(1), none, none};
       if (kind == Kind::Geod) script = {none, rollOf(851), p.draw, none};
       if (kind == Kind::BlackHole) script = {none, none, rollOf(981), p.draw};
-      h.console.random().scriptValues(script);
+      h.draws.script(script);
       spawnObjects(Left, Narrow, 0, h.console);
       const int col = kind == Kind::Geod ? p.geodCol : p.hostileCol;
       EXPECT_EQ(h.code(23, col), kindCode(kind))

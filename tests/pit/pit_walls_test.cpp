@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/shared_types.h"
+#include "common/game_types.h"
 #include "support/headless_console.h"
 
 namespace tarnwick::pit {
@@ -57,13 +57,13 @@ constexpr RowCase WorkedRows[] = {
 TEST(GeneratePitRow, WorkedRows) {
   for (const RowCase& c : WorkedRows) {
     HeadlessConsole h;
-    h.console.random().scriptValues({c.draw, 0.5f});
+    h.draws.script({c.draw, 0.5f});
     std::int16_t leftWall = -99;
     std::int16_t gapWidth = -99;
     generatePitRow(c.depth, c.gapBase, leftWall, gapWidth, h.console);
     EXPECT_EQ(gapWidth, c.gapWidth) << c.name;
     EXPECT_EQ(leftWall, c.leftWall) << c.name;
-    EXPECT_EQ(h.console.random().scriptedLeft(), 1u) << c.name << ": draws exactly one number";
+    EXPECT_EQ(h.draws.left(), 1u) << c.name << ": draws exactly one number";
   }
 }
 
@@ -77,7 +77,7 @@ constexpr RowCase ClampedRows[] = {
 TEST(GeneratePitRow, ClampsApplyInOrder) {
   for (const RowCase& c : ClampedRows) {
     HeadlessConsole h;
-    h.console.random().scriptValues({c.draw});
+    h.draws.script({c.draw});
     std::int16_t leftWall = 0;
     std::int16_t gapWidth = 0;
     generatePitRow(c.depth, c.gapBase, leftWall, gapWidth, h.console);
@@ -99,7 +99,7 @@ TEST(GeneratePitRow, EveryRowOfPlayFitsWithoutClamping) {
   for (std::int16_t depth = 1; depth <= 499; ++depth) {
     for (std::int16_t gapBase = 0; gapBase <= 12; ++gapBase) {
       for (float draw : draws) {
-        h.console.random().scriptValues({draw});
+        h.draws.script({draw});
         std::int16_t leftWall = 0;
         std::int16_t gapWidth = 0;
         generatePitRow(depth, gapBase, leftWall, gapWidth, h.console);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/shared_types.h"
+#include "common/game_types.h"
 #include "screen_test_support.h"
 #include "screens/about_screen.h"
 #include "screens/rules_screen.h"

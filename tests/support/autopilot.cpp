@@ -8,7 +8,7 @@
 
 #include "console/keys.h"
 #include "game/game_loop.h"
-#include "game/shared_types.h"
+#include "common/game_types.h"
 
 namespace tarnwick::testing {
 

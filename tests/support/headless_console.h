@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/headless_backend.h"
+#include "support/scripted_draws.h"
 
 namespace tarnwick::testing {
 
@@ -15,6 +16,15 @@ struct HeadlessConsole {
   console::HeadlessBackend backend;
   console::SilentAudio audio;
   console::Console console{backend, audio};
+  // The draws the game takes: scripted ones first (draws.script), then the generator.
+  ScriptedDraws draws{console.random()};
+
+  // `startTimeOfDay`: the virtual time of day at clock 0, in seconds since midnight.
+  explicit HeadlessConsole(double startTimeOfDay = 43200.0) : backend(startTimeOfDay) {
+    console.setRandomSource(&draws);
+  }
+  HeadlessConsole(const HeadlessConsole&) = delete;
+  HeadlessConsole& operator=(const HeadlessConsole&) = delete;
 
   // Row `row` of the virtual screen as UTF-8 text (80 glyphs).
   std::string row(int row) const { return console.screen().rowText(row); }

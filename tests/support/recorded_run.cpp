@@ -7,7 +7,7 @@
 
 #include "console/error_stop.h"
 #include "console/number_format.h"
-#include "console/replay_file.h"
+#include "replay/replay_file.h"
 #include "game/game_loop.h"
 
 namespace tarnwick::testing {
@@ -23,9 +23,9 @@ RunOutcome runMainRoutineRecorded(HeadlessConsole& h, game::GameState& state,
                                   const std::optional<std::filesystem::path>& recordTo,
                                   const std::optional<std::string>& scoreSnapshot) {
   RunOutcome outcome;
-  std::unique_ptr<console::ReplayRecorder> recorder;
+  std::unique_ptr<replay::ReplayRecorder> recorder;
   if (recordTo) {
-    recorder = std::make_unique<console::ReplayRecorder>(*recordTo, scoreSnapshot);
+    recorder = std::make_unique<replay::ReplayRecorder>(*recordTo, scoreSnapshot);
     h.console.setRecorder(recorder.get());
   }
   try {

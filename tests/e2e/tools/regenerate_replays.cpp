@@ -179,8 +179,7 @@ std::optional<Recorded> record(const Scenario& scenario, const std::filesystem::
   std::filesystem::remove(scoresPath);
   if (scenario.scoreFile) std::ofstream(scoresPath, std::ios::binary) << *scenario.scoreFile;
 
-  testing::HeadlessConsole h{console::HeadlessBackend(scenario.startTimeOfDay),
-                             console::SilentAudio{}};
+  testing::HeadlessConsole h{scenario.startTimeOfDay};
   game::GameState state;
   Autopilot pilot(h.backend, h.console, state, scenario.options);
   const Plan plan = scenario.plan(pilot);

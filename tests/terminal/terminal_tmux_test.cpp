@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "console/cp437.h"
-#include "platform/probe/code_chart.h"
-#include "platform/pty_session.h"
+#include "terminal/probe/code_chart.h"
+#include "terminal/pty_session.h"
 
 namespace tarnwick::testing {
 namespace {

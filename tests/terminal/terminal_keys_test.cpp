@@ -2,13 +2,15 @@
 // send and from ncurses key codes.
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
-#include "console/terminal_keys.h"
+#include "frontends/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 #include <ncursesw/curses.h>
 
-namespace tarnwick::console {
+namespace tarnwick::terminal {
 namespace {
+
+using namespace console;
 
 const Key Escape = plainKey(EscapeChar);
 const Key Enter = plainKey(EnterChar);
@@ -187,4 +189,4 @@ TEST(TerminalKeys, AKeyCodeAfterALoneEscapeKeepsTheEscape) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::terminal

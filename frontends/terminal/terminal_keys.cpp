@@ -1,5 +1,5 @@
 // Key decoding for the terminal: ncurses key codes, characters and escape sequences.
-#include "console/terminal_keys.h"
+#include "frontends/terminal/terminal_keys.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -7,7 +7,15 @@
 
 #include "console/cp437.h"
 
-namespace tarnwick::console {
+namespace tarnwick::terminal {
+
+using console::BackspaceChar;
+using console::EnterChar;
+using console::EscapeChar;
+using console::extendedKey;
+using console::plainKey;
+using console::unicodeToCp437;
+namespace scan = console::scan;
 
 namespace {
 
@@ -328,4 +336,4 @@ std::vector<Key> decodeBytes(std::string_view bytes) {
   return keys;
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::terminal

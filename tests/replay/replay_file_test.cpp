@@ -1,5 +1,5 @@
 // The replay file: what the recorder writes, what the player reads back, and what it refuses.
-#include "console/replay_file.h"
+#include "replay/replay_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "binary_run.h"
+#include "support/temp_dir.h"
 
-namespace tarnwick::console {
+namespace tarnwick::replay {
 namespace {
+
+using namespace console;
 
 using testing::readBytes;
 using testing::TempDir;
@@ -241,4 +243,4 @@ TEST(ReplayRecorderFile, AnUnwritablePathSaysSo) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::replay

@@ -3,7 +3,6 @@
 // can end (a key, a signal, a crash).
 #include <sys/mman.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +12,13 @@
 #include "console/cp437.h"
 #include "console/error_stop.h"
 #include "console/screen.h"
-#include "console/terminal_backend.h"
-#include "platform/probe/code_chart.h"
+#include "frontends/terminal/terminal_run.h"
+#include "terminal/probe/code_chart.h"
 
 namespace {
 
 using namespace tarnwick::console;
+using tarnwick::terminal::runOnTerminal;
 
 std::string hex(const Key& key) {
   std::string out;
@@ -30,7 +30,7 @@ std::string hex(const Key& key) {
   return out;
 }
 
-void run(TerminalBackend& backend, const std::string& mode, const char* log) {
+void run(Backend& backend, const std::string& mode, const char* log) {
   if (mode == "codes") {
     backend.present(tarnwick::testing::codeChart());
     for (;;) {
@@ -98,29 +98,17 @@ void run(TerminalBackend& backend, const std::string& mode, const char* log) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  installTerminalSignalHandlers();
   if (argc < 2) {
     std::fprintf(stderr, "usage: terminal_probe codes|keys|wait|crash|abort|clock [log]\n");
     return 64;
   }
   const std::string mode = argv[1];
   const char* log = argc > 2 ? argv[2] : nullptr;
-  int signal = 0;
-  try {
-    TerminalBackend backend;
-    try {
-      run(backend, mode, log);
-    } catch (const SignalStop& stop) {
-      signal = stop.signal;
-      backend.setPrintLastFrame(signal != SIGHUP);
-    }
-  } catch (const TerminalUnavailable& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    return 2;
-  }
-  if (signal != 0) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
-  return 0;
+  // The game's own lifecycle around the probe: signals, restore, the end by a signal.
+  return runOnTerminal(
+      [&](Backend& backend) {
+        run(backend, mode, log);
+        return 0;
+      },
+      {});
 }

@@ -21,7 +21,9 @@
 
 #include "console/input_log.h"
 
-namespace tarnwick::console {
+namespace tarnwick::replay {
+
+using console::Key;
 
 // A file that is not a replay, is of another version, or is damaged.
 class ReplayFormatError : public std::runtime_error {
@@ -32,7 +34,7 @@ class ReplayFormatError : public std::runtime_error {
 // Writes a recording as the run goes, so a run that is killed keeps what it had: every line
 // but a run of empty polls is flushed as it is written; that run is written when the next
 // other input comes, and by the destructor.
-class ReplayRecorder : public InputRecorder {
+class ReplayRecorder : public console::InputRecorder {
  public:
   static constexpr int FormatVersion = 1;
 
@@ -60,7 +62,7 @@ class ReplayRecorder : public InputRecorder {
 };
 
 // Reads a whole recording and hands its inputs back in order.
-class ReplayPlayer : public InputSource {
+class ReplayPlayer : public console::InputSource {
  public:
   // Reads the file at `path`. Throws ReplayFormatError for a file that is not a replay of
   // this version or holds a line it cannot read (naming the line), std::runtime_error for
@@ -106,4 +108,4 @@ std::string quoteReplayBytes(std::string_view bytes);
 // A recorded key in the file's form: esc, enter, backspace, ext 80, or a quoted string.
 std::string formatReplayKey(const Key& key);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::replay

@@ -11,7 +11,9 @@
 
 #include "console/keys.h"
 
-namespace tarnwick::console {
+namespace tarnwick::terminal {
+
+using console::Key;
 
 // Key codes that ncurses assigns at run time to keys it knows only by their terminfo
 // name (kUP, kDN: Shift+Up and Shift+Down in xterm and tmux), with the key each gives.
@@ -71,4 +73,4 @@ class KeyDecoder {
 // tree in between: the fallback rules alone. Invalid UTF-8 gives "?".
 std::vector<Key> decodeBytes(std::string_view bytes);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::terminal

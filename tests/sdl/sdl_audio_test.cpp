@@ -1,5 +1,5 @@
 // The square-wave voice: by hand on a known clock, and through SDL2's disk audio driver.
-#include "console/sdl_audio.h"
+#include "frontends/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,8 +20,10 @@
 
 #include "console/sound.h"
 
-namespace tarnwick::console {
+namespace tarnwick::sdl {
 namespace {
+
+using namespace console;
 
 using Samples = std::vector<std::int16_t>;
 
@@ -313,4 +315,4 @@ TEST(SdlAudioOpen, NoDeviceGivesNullAndTheReason) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::sdl

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/pty_session.h"
+#include "terminal/pty_session.h"
 
 namespace tarnwick::testing {
 namespace {

@@ -1,5 +1,5 @@
 // Recorded runs on disk: writing a recording as it goes and reading it back whole.
-#include "console/replay_file.h"
+#include "replay/replay_file.h"
 
 #include <cerrno>
 #include <charconv>
@@ -8,12 +8,20 @@
 #include <cstring>
 #include <sstream>
 
-namespace tarnwick::console {
+#include "console/backend.h"
+
+namespace tarnwick::replay {
+
+using console::BackspaceChar;
+using console::EnterChar;
+using console::EscapeChar;
+using console::extendedKey;
+using console::HundredthsPerSecond;
+namespace scan = console::scan;
 
 namespace {
 
 constexpr std::string_view Magic = "tarnwick-replay";
-constexpr double HundredthsPerSecond = 100.0;
 constexpr double SecondsPerDay = 86400.0;  // a timer value is a time of day
 constexpr char ExtendedPrefix = 0;
 constexpr std::size_t ExtendedKeyLength = 2;
@@ -340,7 +348,7 @@ void ReplayPlayer::parse(std::string_view text, const std::string& name) {
 bool ReplayPlayer::atEnd() const { return next_ >= entries_.size(); }
 
 const ReplayPlayer::Entry& ReplayPlayer::take(Kind kind, const char* asked) {
-  if (atEnd()) throw ReplayEnded();
+  if (atEnd()) throw console::ReplayEnded();
   const Entry& entry = entries_[next_];
   const Kind held = entry.kind == Kind::Idle ? Kind::Key : entry.kind;
   if (held != kind) {
@@ -351,7 +359,7 @@ const ReplayPlayer::Entry& ReplayPlayer::take(Kind kind, const char* asked) {
       case Kind::Timer: holds = "timer " + formatTimer(entry.timer); break;
       case Kind::Queue: holds = "queue " + std::to_string(entry.count); break;
     }
-    throw ReplayMismatch("line " + std::to_string(entry.line) + " holds " + holds +
+    throw console::ReplayMismatch("line " + std::to_string(entry.line) + " holds " + holds +
                          ", but the program asked for " + asked);
   }
   if (entry.kind == Kind::Idle) {
@@ -376,4 +384,4 @@ int ReplayPlayer::nextQueueCount() {
   return static_cast<int>(take(Kind::Queue, "the sound queue's count").count);
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::replay

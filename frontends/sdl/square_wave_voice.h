@@ -1,18 +1,15 @@
-// The loudspeaker through SDL2's audio subsystem: a one-voice square wave that plays the
-// sound service's schedule in step with the game clock.
+// The square-wave voice: the sound service's schedule turned into samples, in step with
+// the game clock. Pure: the device that pulls the samples is SdlAudio's.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 
 #include "console/audio_out.h"
 
-namespace tarnwick::console {
+namespace tarnwick::sdl {
 
 // Turns the schedule into samples. It knows neither SDL nor a real clock: SdlAudio's
 // callback drives it with the game clock, tests drive it by hand. Each sample stands for
@@ -28,7 +25,7 @@ class SquareWaveVoice {
   SquareWaveVoice(int sampleRate, double lagSeconds);
 
   // Adds an entry behind those already held. Thread-safe; holds a lock only briefly.
-  void schedule(const ToneEntry& entry);
+  void schedule(const console::ToneEntry& entry);
 
   // Fills `out` with `frames` mono samples for the game-clock time from the cursor on,
   // and moves the cursor past them. `clockNow` is the game clock now. The first call
@@ -55,7 +52,7 @@ class SquareWaveVoice {
   const double lag_;
   const double rampStep_;
   mutable std::mutex mutex_;
-  std::deque<ToneEntry> entries_;  // not yet ended at the cursor, in order
+  std::deque<console::ToneEntry> entries_;  // not yet ended at the cursor, in order
   std::optional<double> cursor_;
   double phase_ = 0;       // 0..1 within the current period
   double gain_ = 0;        // 0..1, follows the sounding or silent state by ramps
@@ -64,41 +61,4 @@ class SquareWaveVoice {
   int holds_ = 0;
 };
 
-class SdlAudio : public AudioOut {
- public:
-  static constexpr int SampleRate = 44100;
-  static constexpr int BufferFrames = 512;  // 11.6 ms a callback at 44100 Hz
-
-  // Opens SDL's audio subsystem (only that, and without SDL's signal handlers) and the
-  // default output device, and starts playing. `gameClock` is read on the audio thread,
-  // once per callback, so it must be thread-safe. Returns nullptr, with SDL's reason in
-  // `whyNot`, when no device can be opened; the subsystem is then closed again. SDL's
-  // log goes nowhere, and stderr is muted while the device opens, so that nothing is
-  // written over the game's screen.
-  static std::unique_ptr<SdlAudio> open(std::function<double()> gameClock, std::string& whyNot);
-
-  // Stops the callback, closes the device and quits the audio subsystem.
-  ~SdlAudio() override;
-  SdlAudio(const SdlAudio&) = delete;
-  SdlAudio& operator=(const SdlAudio&) = delete;
-
-  // Hands the entry to the voice; never blocks for long.
-  void schedule(const ToneEntry& entry) override;
-
-  // What the device was opened with.
-  int sampleRate() const { return sampleRate_; }
-  int bufferFrames() const { return bufferFrames_; }
-  const SquareWaveVoice& voice() const { return *voice_; }
-
- private:
-  explicit SdlAudio(std::function<double()> gameClock);
-  friend struct SdlAudioCallback;
-
-  std::function<double()> gameClock_;
-  std::unique_ptr<SquareWaveVoice> voice_;
-  std::uint32_t device_ = 0;
-  int sampleRate_ = SampleRate;
-  int bufferFrames_ = BufferFrames;
-};
-
-}  // namespace tarnwick::console
+}  // namespace tarnwick::sdl

@@ -1,0 +1,37 @@
+// The cell diff between the screen and what a front end last drew.
+#include "console/frame_diff.h"
+
+#include "console/colours.h"
+
+namespace tarnwick::console {
+
+namespace {
+constexpr std::uint8_t Blank = 32;
+constexpr std::uint8_t ForegroundMask = 15;
+constexpr std::uint8_t BackgroundMask = 7;
+}  // namespace
+
+ShownCell shownCell(const Cell& cell, bool blinkOn) {
+  const bool hidden = cell.foreground >= colour::Blink && !blinkOn;
+  return ShownCell{hidden ? Blank : cell.code,
+                   static_cast<std::uint8_t>(cell.foreground & ForegroundMask),
+                   static_cast<std::uint8_t>(cell.background & BackgroundMask)};
+}
+
+const std::vector<std::uint16_t>& FrameDiff::update(const Screen& screen, bool blinkOn) {
+  changed_.clear();
+  int blinking = 0;
+  for (std::size_t index = 0; index < CellCount; ++index) {
+    const Cell& cell = screen.cell(index);
+    if (cell.foreground >= colour::Blink) ++blinking;
+    const ShownCell wanted = shownCell(cell, blinkOn);
+    if (valid_ && drawn_[index] == wanted) continue;
+    drawn_[index] = wanted;
+    changed_.push_back(static_cast<std::uint16_t>(index));
+  }
+  blinkingCells_ = blinking;
+  valid_ = true;
+  return changed_;
+}
+
+}  // namespace tarnwick::console

@@ -1,0 +1,52 @@
+// The loudspeaker through SDL2's audio subsystem: a one-voice square wave that plays the
+// sound service's schedule in step with the game clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/audio_out.h"
+#include "frontends/sdl/square_wave_voice.h"
+
+namespace tarnwick::sdl {
+
+class SdlAudio : public console::AudioOut {
+ public:
+  static constexpr int SampleRate = 44100;
+  static constexpr int BufferFrames = 512;  // 11.6 ms a callback at 44100 Hz
+
+  // Opens SDL's audio subsystem (only that, and without SDL's signal handlers) and the
+  // default output device, and starts playing. `gameClock` is read on the audio thread,
+  // once per callback, so it must be thread-safe. Returns nullptr, with SDL's reason in
+  // `whyNot`, when no device can be opened; the subsystem is then closed again. SDL's
+  // log goes nowhere, and stderr is muted while the device opens, so that nothing is
+  // written over the game's screen.
+  static std::unique_ptr<SdlAudio> open(std::function<double()> gameClock, std::string& whyNot);
+
+  // Stops the callback, closes the device and quits the audio subsystem.
+  ~SdlAudio() override;
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  // Hands the entry to the voice; never blocks for long.
+  void schedule(const console::ToneEntry& entry) override;
+
+  // What the device was opened with.
+  int sampleRate() const { return sampleRate_; }
+  int bufferFrames() const { return bufferFrames_; }
+  const SquareWaveVoice& voice() const { return *voice_; }
+
+ private:
+  explicit SdlAudio(std::function<double()> gameClock);
+  friend struct SdlAudioCallback;
+
+  std::function<double()> gameClock_;
+  std::unique_ptr<SquareWaveVoice> voice_;
+  std::uint32_t device_ = 0;
+  int sampleRate_ = SampleRate;
+  int bufferFrames_ = BufferFrames;
+};
+
+}  // namespace tarnwick::sdl

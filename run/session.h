@@ -1,0 +1,68 @@
+// One run of the game as every front end has it: the replay or the recording the options
+// ask for, the score file, the sound and its note, the error stop and the exit status.
+// A front end gives the Backend (and the loudspeaker) and keeps only its own lifecycle.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "console/audio_out.h"
+#include "console/backend.h"
+#include "console/screen.h"
+#include "replay/replay_file.h"
+#include "run/options.h"
+
+namespace tarnwick::run {
+
+// The hall of fame's file, in the current directory.
+inline constexpr const char* ScoreFileName = "tarnwick.sco";
+
+// Opens the loudspeaker for a run on `gameClock` (read from the audio thread, so it must
+// be thread-safe). Returns nullptr, with the reason in `whyNot`, when there is none.
+using AudioOpener = std::function<std::unique_ptr<console::AudioOut>(
+    std::function<double()> gameClock, std::string& whyNot)>;
+
+class Session {
+ public:
+  // Reads the replay and starts the recording that `options` name, before a front end
+  // takes the screen. Throws replay::ReplayFormatError or std::runtime_error, whose
+  // message main prints.
+  explicit Session(const Options& options);
+  // Writes what the recording still holds back; removes a replay's private score folder.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Plays the program on `backend` until it ends, with the sound from `openAudio` (unless
+  // muted or there is no opener: silence with the same timing), and returns the exit
+  // status it earned. The screen is left as the program left it. A console::SignalStop
+  // passes through to the front end.
+  int play(console::Backend& backend, const AudioOpener& openAudio);
+
+  // Once the front end has given the screen back: says on `errors` where a replay went out
+  // of step, that the sound was off and why, and whether the recording is incomplete. Returns the final exit status.
+  int finish(int status, std::ostream& errors);
+
+  // The screen as the last play left it.
+  const console::Screen& lastScreen() const { return lastScreen_; }
+  // The score of the last game that ended with its last ship, if any did.
+  std::optional<float> lastScore() const { return lastScore_; }
+
+ private:
+  class ReplayScores;
+
+  Options options_;
+  std::optional<replay::ReplayPlayer> player_;
+  std::unique_ptr<ReplayScores> replayScores_;
+  std::unique_ptr<replay::ReplayRecorder> recorder_;
+  std::string soundOff_;
+  std::string outOfStep_;  // where a replay went out of step
+  console::Screen lastScreen_;
+  std::optional<float> lastScore_;
+};
+
+}  // namespace tarnwick::run

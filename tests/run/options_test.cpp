@@ -1,0 +1,98 @@
+// The command line: every option in both GNU forms, and each mistake's message.
+#include "run/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tarnwick::run {
+namespace {
+
+struct Parsed {
+  std::optional<Options> options;
+  std::string errors;
+};
+
+Parsed parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "tarnwick");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::ostringstream errors;
+  Parsed parsed{parseOptions(static_cast<int>(words.size()), argv.data(), errors), {}};
+  parsed.errors = errors.str();
+  return parsed;
+}
+
+TEST(Options, EachOptionInBothForms) {
+  struct Case {
+    std::vector<std::string> words;
+    bool help, version, mute, headless;
+    std::string record, replay;
+  };
+  const Case cases[] = {
+      {{}, false, false, false, false, "", ""},
+      {{"--help"}, true, false, false, false, "", ""},
+      {{"-h"}, true, false, false, false, "", ""},
+      {{"--version"}, false, true, false, false, "", ""},
+      {{"--mute"}, false, false, true, false, "", ""},
+      {{"--record", "a.replay"}, false, false, false, false, "a.replay", ""},
+      {{"--record=a.replay"}, false, false, false, false, "a.replay", ""},
+      {{"--mute", "--record", "b"}, false, false, true, false, "b", ""},
+      {{"--replay", "r"}, false, false, false, false, "", "r"},
+      {{"--replay=r", "--headless"}, false, false, false, true, "", "r"},
+      {{"--headless", "--replay", "r", "--mute"}, false, false, true, true, "", "r"},
+      {{"--rec", "x"}, false, false, false, false, "x", ""},  // a prefix that says which
+      {{"--record", "--mute"}, false, false, false, false, "--mute", ""},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& word : c.words) name += word + " ";
+    const Parsed parsed = parse(c.words);
+    ASSERT_TRUE(parsed.options) << name << parsed.errors;
+    EXPECT_EQ(parsed.errors, "") << name;
+    const Options& o = *parsed.options;
+    EXPECT_EQ(o.help, c.help) << name;
+    EXPECT_EQ(o.version, c.version) << name;
+    EXPECT_EQ(o.mute, c.mute) << name;
+    EXPECT_EQ(o.headless, c.headless) << name;
+    EXPECT_EQ(o.record ? o.record->string() : "", c.record) << name;
+    EXPECT_EQ(o.replay ? o.replay->string() : "", c.replay) << name;
+  }
+}
+
+TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--record"}, "tarnwick: --record needs a file name\n"},
+      {{"--mute", "--replay"}, "tarnwick: --replay needs a file name\n"},
+      {{"--bogus"}, "tarnwick: unknown option '--bogus'\n"},
+      {{"-x"}, "tarnwick: unknown option '-x'\n"},
+      {{"--re", "f"}, "tarnwick: unknown option '--re'\n"},  // record or replay?
+      {{"play"}, "tarnwick: unknown option 'play'\n"},
+      {{"--mute", "extra"}, "tarnwick: unknown option 'extra'\n"},
+      {{"--record", "a", "--replay", "b"}, "tarnwick: --record and --replay cannot be used together\n"},
+      {{"--headless"}, "tarnwick: --headless goes with --replay\n"},
+  };
+  for (const Case& c : cases) {
+    const Parsed parsed = parse(c.words);
+    EXPECT_FALSE(parsed.options) << c.message;
+    EXPECT_EQ(parsed.errors, c.message);
+  }
+}
+
+TEST(Options, TheUsageNamesEveryOption) {
+  const std::string text(usage());
+  for (const char* option : {"--mute", "--record FILE", "--replay FILE", "--headless", "--help",
+                             "--version"}) {
+    EXPECT_NE(text.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::run
