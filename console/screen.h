@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
+
 namespace tarnwick::console {
 
 inline constexpr int ScreenRows = 25;
@@ -23,8 +25,8 @@ inline constexpr std::size_t CellCount = ScreenRows * ScreenColumns;
 
 struct Cell {
   std::uint8_t code = 32;
-  std::uint8_t foreground = 7;  // 0..15, plus 16 to blink
-  std::uint8_t background = 0;  // 0..7
+  std::uint8_t foreground = colour::White;  // 0..15, plus 16 to blink
+  std::uint8_t background = colour::Black;  // 0..7
   bool operator==(const Cell&) const = default;
 };
 
@@ -80,8 +82,8 @@ class Screen {
   std::array<Cell, CellCount> cells_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  int foreground_ = 7;
-  int background_ = 0;
+  int foreground_ = colour::White;
+  int background_ = colour::Black;
   std::uint64_t generation_ = 0;
 };
 

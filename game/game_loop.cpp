@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "console/colours.h"
 #include "console/cp437.h"
 #include "game/pit_parameters.h"
 #include "game/ship_controls.h"
@@ -19,7 +20,7 @@ namespace tarnwick::game {
 
 namespace {
 
-constexpr int TrailColour = 14, ShipColour = 1, TextColour = 7;
+constexpr int TrailColour = console::colour::Yellow, ShipColour = console::colour::Blue;
 constexpr float FirstBonusShipAt = 24000, SecondBonusShipAt = 42000;
 constexpr std::int16_t BonusStrength = 5;
 
@@ -118,9 +119,9 @@ void playGame(GameState& s, console::Console& console, const halloffame::ScoreFi
 }  // namespace
 
 void printGlyph(int glyph, int colour, int colourAfter, console::Console& console) {
-  console.setColor(colour, 0);
+  console.setColor(colour, console::colour::Black);
   console.printText(console::codeString(static_cast<std::uint8_t>(glyph)));
-  console.setColor(colourAfter, 0);
+  console.setColor(colourAfter, console::colour::Black);
 }
 
 void startNewGame(GameState& s, console::Console& console) {
@@ -147,9 +148,9 @@ void startPit(GameState& s) {
 void playTurn(GameState& s, console::Console& console) {
   showStatusLine(s.depth, s.score, s.strength, s.ships, console);
   console.moveCursor(s.trailRow, s.trailCol);
-  printGlyph(glyph::TrailGlyph, TrailColour, TextColour, console);
+  printGlyph(glyph::TrailGlyph, TrailColour, console::colour::White, console);
   console.moveCursor(s.shipRow, s.shipCol);
-  printGlyph(glyph::ShipGlyph, ShipColour, TextColour, console);
+  printGlyph(glyph::ShipGlyph, ShipColour, console::colour::White, console);
   // After the scroll below, the ship's image stands one row up: next turn's trail mark.
   s.trailRow = static_cast<std::int16_t>(s.shipRow - 1);
   s.trailCol = s.shipCol;
@@ -197,7 +198,7 @@ void runMainRoutine(GameState& state, console::Console& console,
                     const halloffame::ScoreFile& scoreFile, const GameOverHook& gameOver) {
   console.clearScreen();
   console.reseedRandom(console.timerSeconds());
-  console.setColor(TextColour, 0);
+  console.setColor(console::colour::White, console::colour::Black);
   screens::showTitleMenu(state.speedDelay, state.speedStep, console);
   for (;;) playGame(state, console, scoreFile, gameOver);
 }

@@ -1,6 +1,7 @@
 // The status line.
 #include "game/status_line.h"
 
+#include "console/colours.h"
 #include "console/cp437.h"
 #include "common/game_types.h"
 
@@ -9,12 +10,11 @@ namespace tarnwick::game {
 namespace {
 constexpr int StatusRow = 25;
 constexpr int ShipsColumn = 5, LevelColumn = 20, ScoreColumn = 40, StrengthColumn = 60;
-constexpr int StatusColour = 15;
 }  // namespace
 
 void showStatusLine(const std::int16_t& depth, const float& score, const std::int16_t& strength,
                     const std::int16_t& ships, console::Console& console) {
-  console.setColor(StatusColour, 0);
+  console.setColor(console::colour::BrightWhite, console::colour::Black);
   console.moveCursor(StatusRow, ShipsColumn);
   for (int spare = 1; spare < ships; ++spare)
     console.printText(console::codeString(glyph::ShipGlyph));
@@ -27,7 +27,7 @@ void showStatusLine(const std::int16_t& depth, const float& score, const std::in
   console.moveCursor(StatusRow, StrengthColumn);
   console.printText("strength");
   console.printNumber(strength);
-  console.setColor(7, 0);
+  console.setColor(console::colour::White, console::colour::Black);
 }
 
 }  // namespace tarnwick::game

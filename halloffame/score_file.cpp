@@ -13,11 +13,14 @@
 #include <system_error>
 #include <thread>
 
+#include "console/cp437.h"
 #include "console/number_format.h"
 
 namespace tarnwick::halloffame {
 
 namespace {
+
+using console::isLineEnd;
 
 inline constexpr char Quote = '"';
 inline constexpr char Comma = ',';
@@ -30,8 +33,6 @@ inline constexpr std::string_view LineEnd = "\r\n";
 // How long a writer waits for another game to finish with the file.
 inline constexpr int LockAttempts = 500;
 inline constexpr std::chrono::milliseconds LockRetryPause{10};  // so 5 s in all
-
-bool isLineEnd(char c) { return c == Return || c == LineFeed; }
 
 // A cursor over the score text.
 class Reader {

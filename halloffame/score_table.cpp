@@ -1,4 +1,4 @@
-// The hall of fame's table rules: the reading loop with its insertion.
+// The hall of fame's table rules: filling the slots from the file, with the new entry.
 #include "halloffame/score_table.h"
 
 namespace tarnwick::halloffame {

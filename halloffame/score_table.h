@@ -35,8 +35,8 @@ struct HallOfFame {
 };
 
 // Fills slots 1..10 from `fileEntries` (the entries a score file holds, in its order;
-// slots past its end are left empty) the way the reading loop does: each slot is read in
-// turn, and the first slot whose score is strictly less than `score` takes the new entry.
+// slots past its end are left empty), one slot at a time as the file is read, and the
+// first slot whose score is strictly less than `score` takes the new entry.
 // Then `askName` is called once for the name, the slot's entry moves to the next slot and
 // every later file entry one slot further down (the file's last one read falls out at
 // slot 11), and `score` becomes EnteredScore. At most one entry is placed per call.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "console/colours.h"
 #include "console/cp437.h"
 #include "common/game_types.h"
 
@@ -31,9 +32,7 @@ constexpr int BlackHoleSecondBiasDivisor = 5;
 constexpr int BlackHoleThird = 998;
 constexpr int BlackHoleThirdBiasDivisor = 8;
 
-constexpr int TextColor = 7;
-constexpr int CruiserColor = 23;  // white, blinking
-constexpr int Black = 0;
+constexpr int CruiserColour = console::colour::White + console::colour::Blink;
 
 // A whole number from 1 to 1000. The product is taken in double, where it is exact, so a
 // draw just below a threshold never rounds up onto it.
@@ -69,9 +68,9 @@ void spawnObjects(const std::int16_t& leftWall, const std::int16_t& gapWidth,
   for (int i = 0; i < hostiles; ++i) {
     console.moveCursor(SpawnRow, leftWall + columnPick(gapWidth, console) + 1);
     if (roll(console) > CruiserAbove) {
-      console.setColor(CruiserColor, Black);
+      console.setColor(CruiserColour, console::colour::Black);
       printGlyph(glyph::CruiserGlyph, console);
-      console.setColor(TextColor, Black);
+      console.setColor(console::colour::White, console::colour::Black);
     } else {
       printGlyph(glyph::ScoutGlyph, console);
     }

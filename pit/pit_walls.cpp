@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/colours.h"
 #include "console/cp437.h"
 #include "common/game_types.h"
 
@@ -28,9 +29,6 @@ constexpr int TaperFactor = 2;
 constexpr int MinLeftWall = 1;
 constexpr int MaxChannelEnd = 79;
 
-constexpr int WallColor = 5;  // magenta
-constexpr int TextColor = 7;
-constexpr int Black = 0;
 constexpr int PitRow = 24;
 
 // Rounds to the nearest single-precision value: the game's "held in single precision".
@@ -70,14 +68,14 @@ void generatePitRow(const std::int16_t& depth, const std::int16_t& gapBase, std:
 void drawPitRow(const std::int16_t& leftWall, const std::int16_t& gapWidth,
                 console::Console& console) {
   const int rightWall = console::ScreenColumns - leftWall - gapWidth;
-  console.setColor(WallColor, Black);
+  console.setColor(console::colour::Magenta, console::colour::Black);
   console.moveCursor(PitRow, 1);
   // 80 cells and one line end: rows 1..24 scroll up by exactly one.
   std::string row = console::codeString(glyph::WallGlyph, static_cast<std::size_t>(leftWall));
   row += std::string(static_cast<std::size_t>(gapWidth), ' ');
   row += console::codeString(glyph::WallGlyph, static_cast<std::size_t>(rightWall));
   console.printText(row, true);
-  console.setColor(TextColor, Black);
+  console.setColor(console::colour::White, console::colour::Black);
 }
 
 }  // namespace tarnwick::pit

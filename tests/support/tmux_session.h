@@ -1,5 +1,6 @@
-// The real program run in a private tmux server at 80 x 25: keys typed into its pane, the
-// pane read back cell by cell, and how the program left the terminal and its exit status.
+// A program (the game, or a probe of its terminal backend) run in a private tmux server at
+// 80 x 25: keys typed into its pane, the pane read back cell by cell with or without its
+// colours, and how the program left the terminal and its exit status.
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +21,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "console/screen.h"
 
 extern char** environ;
 
@@ -95,12 +98,83 @@ class PaneText {
   bool operator==(const PaneText&) const = default;
 
  private:
-  static std::size_t index(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * Columns + (column - 1));
-  }
+  static std::size_t index(int row, int column) { return console::cellIndex(row, column); }
 
   std::vector<std::string> cells_;
 };
+
+// One cell of a pane with its colours as tmux shows them: the character (UTF-8), SGR
+// colour numbers (-1: the default) and bold.
+struct ColouredCell {
+  std::string text;
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+};
+
+// The rows of `capture-pane -e -p`, parsed into cells.
+inline std::vector<std::vector<ColouredCell>> parseColouredCapture(const std::string& capture) {
+  std::vector<std::vector<ColouredCell>> rows(1);
+  ColouredCell pen;
+  std::size_t i = 0;
+  while (i < capture.size()) {
+    const unsigned char c = static_cast<unsigned char>(capture[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+      continue;
+    }
+    if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      const std::size_t end = capture.find_first_of("ABCDEFGHJKSTfmhlr", i + 2);
+      if (end == std::string::npos) break;
+      if (capture[end] == 'm') {
+        std::vector<int> params;
+        std::string number;
+        for (std::size_t k = i + 2; k <= end; ++k) {
+          if (capture[k] == ';' || capture[k] == ':' || k == end) {
+            params.push_back(number.empty() ? 0 : std::stoi(number));
+            number.clear();
+          } else {
+            number += capture[k];
+          }
+        }
+        for (std::size_t k = 0; k < params.size(); ++k) {
+          const int p = params[k];
+          if (p == 0) {
+            pen = ColouredCell{};
+          } else if (p == 1) {
+            pen.bold = true;
+          } else if (p == 22) {
+            pen.bold = false;
+          } else if (p >= 30 && p <= 37) {
+            pen.foreground = p - 30;
+          } else if (p >= 90 && p <= 97) {
+            pen.foreground = p - 90 + 8;
+          } else if (p == 39) {
+            pen.foreground = -1;
+          } else if (p >= 40 && p <= 47) {
+            pen.background = p - 40;
+          } else if (p >= 100 && p <= 107) {
+            pen.background = p - 100 + 8;
+          } else if (p == 49) {
+            pen.background = -1;
+          } else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+            (p == 38 ? pen.foreground : pen.background) = params[k + 2];
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+      continue;
+    }
+    const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    ColouredCell cell = pen;
+    cell.text = capture.substr(i, length);
+    rows.back().push_back(cell);
+    i += length;
+  }
+  return rows;
+}
 
 struct CommandResult {
   int status = -1;  // the exit status, or -1 when the command could not run or was killed
@@ -185,7 +259,10 @@ class TmuxSession {
   static constexpr const char* StatusFile = "status";
   static constexpr const char* DoneFile = "done";
 
-  TmuxSession(const std::string& program, const std::vector<std::string>& arguments) {
+  // `environment`: NAME=value settings for the program, after the UTF-8 locale (so
+  // "LC_ALL=C" or "TERM=screen" override the defaults).
+  TmuxSession(const std::string& program, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment = {}) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
     directory_ = pattern;
@@ -195,7 +272,12 @@ class TmuxSession {
     std::ofstream script(directory_ / "run.sh");
     script << "cd " << quoted(directory_.string()) << " || exit 1\n"
            << "stty -g > " << BeforeFile << "\n"
-           << "LC_ALL=C.UTF-8 " << quoted(program);
+           << "LC_ALL=C.UTF-8 ";
+    for (const std::string& setting : environment) {
+      const std::size_t equals = setting.find('=');
+      script << setting.substr(0, equals) << "=" << quoted(setting.substr(equals + 1)) << " ";
+    }
+    script << quoted(program);
     for (const std::string& argument : arguments) script << " " << quoted(argument);
     script << "\necho $? > " << StatusFile << "\n"
            << "stty -g > " << AfterFile << "\n"
@@ -228,7 +310,20 @@ class TmuxSession {
 
   // The pane with its colours, as `capture-pane -e` writes them.
   std::string captureWithEscapes() {
-    return tmux({"capture-pane", "-p", "-e", "-t", SessionName}).output;
+    return tmux({"capture-pane", "-p", "-e", "-N", "-t", SessionName}).output;
+  }
+
+  // The pane cell by cell with each cell's colours.
+  std::vector<std::vector<ColouredCell>> captureColours() {
+    return parseColouredCapture(captureWithEscapes());
+  }
+
+  // Polls the pane until it shows `text` somewhere, for up to `seconds`.
+  bool waitForText(const std::string& text, double seconds = 5.0) {
+    return pollUntil(
+        [&] { return tmux({"capture-pane", "-p", "-t", SessionName}).output.find(text) !=
+                     std::string::npos; },
+        seconds);
   }
 
   // Types one key by its tmux name (Escape, Enter, Space, Left, ...).
