@@ -41,8 +41,8 @@ void Screen::scrollUp() {
   // Rows are contiguous: rows 2..24 move up as one block.
   std::copy(cells_.begin() + cellIndex(2, 1), cells_.begin() + cellIndex(ScrollRows + 1, 1),
             cells_.begin());
-  std::fill(cells_.begin() + cellIndex(ScrollRows, 1), cells_.begin() + cellIndex(ScrollRows + 1, 1),
-            blankCell());
+  std::fill(cells_.begin() + cellIndex(ScrollRows, 1),
+            cells_.begin() + cellIndex(ScrollRows + 1, 1), blankCell());
   ++generation_;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
 #include "common/game_types.h"
+#include "console/console.h"
 
 namespace tarnwick::game {
 

@@ -1,9 +1,9 @@
 // The status line.
 #include "game/status_line.h"
 
+#include "common/game_types.h"
 #include "console/colours.h"
 #include "console/cp437.h"
-#include "common/game_types.h"
 
 namespace tarnwick::game {
 

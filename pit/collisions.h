@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "console/console.h"
 #include "common/game_types.h"
+#include "console/console.h"
 
 namespace tarnwick::pit {
 

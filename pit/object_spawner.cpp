@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "common/game_types.h"
 #include "console/colours.h"
 #include "console/cp437.h"
-#include "common/game_types.h"
 
 namespace tarnwick::pit {
 

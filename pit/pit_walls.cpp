@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "common/game_types.h"
 #include "console/colours.h"
 #include "console/cp437.h"
-#include "common/game_types.h"
 
 namespace tarnwick::pit {
 

@@ -360,7 +360,7 @@ const ReplayPlayer::Entry& ReplayPlayer::take(Kind kind, const char* asked) {
       case Kind::Queue: holds = "queue " + std::to_string(entry.count); break;
     }
     throw console::ReplayMismatch("line " + std::to_string(entry.line) + " holds " + holds +
-                         ", but the program asked for " + asked);
+                                  ", but the program asked for " + asked);
   }
   if (entry.kind == Kind::Idle) {
     if (++idleUsed_ == entry.count) {

@@ -63,7 +63,9 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
         errors << "tarnwick: " << name << " needs a file name\n";
         return std::nullopt;
       }
-      default: errors << "tarnwick: unknown option '" << argv[optind - 1] << "'\n"; return std::nullopt;
+      default:
+        errors << "tarnwick: unknown option '" << argv[optind - 1] << "'\n";
+        return std::nullopt;
     }
   }
   if (optind < argc) {

@@ -67,8 +67,8 @@ Session::Session(const Options& options) : options_(options) {
     replayScores_ = std::make_unique<ReplayScores>(player_->scoreFileBytes());
   }
   if (options_.record) {
-    recorder_ =
-        std::make_unique<replay::ReplayRecorder>(*options_.record, readScoreSnapshot(ScoreFileName));
+    recorder_ = std::make_unique<replay::ReplayRecorder>(*options_.record,
+                                                         readScoreSnapshot(ScoreFileName));
   }
 }
 
@@ -114,7 +114,8 @@ int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
 
 int Session::finish(int status, std::ostream& errors) {
   if (!outOfStep_.empty()) errors << "tarnwick: the replay is out of step: " << outOfStep_ << "\n";
-  if (!options_.mute && !soundOff_.empty()) errors << "tarnwick: sound was off: " << soundOff_ << "\n";
+  if (!options_.mute && !soundOff_.empty())
+    errors << "tarnwick: sound was off: " << soundOff_ << "\n";
   if (recorder_ && !recorder_->finish()) {
     errors << "tarnwick: the recording " << *options_.record << " could not be written in full\n";
     if (status == ExitOk) status = ExitFailure;

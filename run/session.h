@@ -44,7 +44,8 @@ class Session {
   int play(console::Backend& backend, const AudioOpener& openAudio);
 
   // Once the front end has given the screen back: says on `errors` where a replay went out
-  // of step, that the sound was off and why, and whether the recording is incomplete. Returns the final exit status.
+  // of step, that the sound was off and why, and whether the recording is incomplete. Returns the
+  // final exit status.
   int finish(int status, std::ostream& errors);
 
   // The screen as the last play left it.

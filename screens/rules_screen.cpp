@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/cp437.h"
 #include "common/game_types.h"
+#include "console/cp437.h"
 #include "screens/placed_text.h"
 
 namespace tarnwick::screens {

@@ -210,7 +210,8 @@ void TerminalBackend::drawCell(std::size_t index, const console::ShownCell& cell
   attr_t attributes = A_NORMAL;
   if (cell.foreground >= BrightOffset && colors_ < 16) attributes |= A_BOLD;
   const char32_t glyph = console::cp437ToUnicode(cell.code);
-  const int y = static_cast<int>(index) / ScreenColumns, x = static_cast<int>(index) % ScreenColumns;
+  const int y = static_cast<int>(index) / ScreenColumns,
+            x = static_cast<int>(index) % ScreenColumns;
   if (utf8_ || localeCanWrite(glyph)) {
     const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
     cchar_t out;
@@ -227,7 +228,8 @@ void TerminalBackend::drawCell(std::size_t index, const console::ShownCell& cell
 void TerminalBackend::drawFrame() {
   if (!haveFrame_ || tooSmall_) return;
   blinkOn_ = console::blinkShows(console::steadyNanos());
-  for (const std::uint16_t index : diff_.update(frame_, blinkOn_)) drawCell(index, diff_.drawn(index));
+  for (const std::uint16_t index : diff_.update(frame_, blinkOn_))
+    drawCell(index, diff_.drawn(index));
   wnoutrefresh(stdscr);
   doupdate();
 }
@@ -371,7 +373,8 @@ bool TerminalBackend::waitLoop(double deadline, bool untilKey) {
     if (remaining <= 0) return decoder_.hasKey();
     const bool blinking = diff_.blinkingCells() > 0;
     double timeout = remaining;
-    if (blinking) timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
+    if (blinking)
+      timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
     blockForEvents(timeout);
     if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
   }

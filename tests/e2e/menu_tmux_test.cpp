@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "support/tmux_session.h"
 #include "screens/about_screen.h"
+#include "support/tmux_session.h"
 
 namespace tarnwick::testing {
 namespace {

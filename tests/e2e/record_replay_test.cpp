@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/binary_run.h"
-#include "replay/replay_file.h"
-#include "support/tmux_session.h"
 #include "game/game_loop.h"
+#include "replay/replay_file.h"
+#include "support/binary_run.h"
 #include "support/recorded_run.h"
+#include "support/tmux_session.h"
 
 namespace tarnwick::testing {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "support/binary_run.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
 #include "screens/title_menu.h"
 #include "support/autopilot.h"
+#include "support/binary_run.h"
 #include "support/headless_console.h"
 
 namespace tarnwick::testing {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "console/error_stop.h"
-#include "replay/replay_file.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
+#include "replay/replay_file.h"
 #include "support/headless_console.h"
 
 namespace {

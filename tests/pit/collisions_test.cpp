@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/game_types.h"
 #include "console/cp437.h"
 #include "console/headless_backend.h"
-#include "common/game_types.h"
 #include "support/scripted_draws.h"
 
 namespace tarnwick::pit {

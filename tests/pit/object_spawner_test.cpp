@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "common/game_types.h"
+#include "console/cp437.h"
 #include "support/headless_console.h"
 
 namespace tarnwick::pit {
@@ -215,10 +215,10 @@ TEST(SpawnObjects, DrawsComeInTheirOrder) {
 TEST(SpawnObjects, FifteenDrawsAtMost) {
   HeadlessConsole h;
   preparePitRow(h, Left, Wide);
-  h.draws.script(
-      {rollOf(1000), pickOf(1, Wide), rollOf(1), pickOf(2, Wide), rollOf(1), pickOf(3, Wide),
-       rollOf(1000), rollOf(1000), pickOf(10, Wide), pickOf(11, Wide), pickOf(12, Wide),
-       rollOf(1000), pickOf(20, Wide), pickOf(21, Wide), pickOf(22, Wide), 0.5f});
+  h.draws.script({rollOf(1000), pickOf(1, Wide), rollOf(1), pickOf(2, Wide), rollOf(1),
+                  pickOf(3, Wide), rollOf(1000), rollOf(1000), pickOf(10, Wide), pickOf(11, Wide),
+                  pickOf(12, Wide), rollOf(1000), pickOf(20, Wide), pickOf(21, Wide),
+                  pickOf(22, Wide), 0.5f});
   spawnObjects(Left, Wide, 0, h.console);
   EXPECT_EQ(h.draws.left(), 1u);
   EXPECT_EQ(countOnRow23(h, glyph::ScoutGlyph), 2);
@@ -231,8 +231,8 @@ TEST(SpawnObjects, LaterObjectsCoverEarlierOnes) {
   HeadlessConsole h;
   preparePitRow(h, Left, Wide);
   // A cruiser at Left + 6 (pick 5), a geod there (pick 6), a black hole there (pick 5).
-  h.draws.script({rollOf(926), pickOf(5, Wide), rollOf(1000), rollOf(851),
-                                   pickOf(6, Wide), rollOf(981), pickOf(5, Wide)});
+  h.draws.script({rollOf(926), pickOf(5, Wide), rollOf(1000), rollOf(851), pickOf(6, Wide),
+                  rollOf(981), pickOf(5, Wide)});
   spawnObjects(Left, Wide, 0, h.console);
   const console::Cell& cell = h.console.screen().cell(23, Left + 6);
   EXPECT_EQ(cell.code, glyph::BlackHoleGlyph);

@@ -76,7 +76,8 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
       {{"--re", "f"}, "tarnwick: unknown option '--re'\n"},  // record or replay?
       {{"play"}, "tarnwick: unknown option 'play'\n"},
       {{"--mute", "extra"}, "tarnwick: unknown option 'extra'\n"},
-      {{"--record", "a", "--replay", "b"}, "tarnwick: --record and --replay cannot be used together\n"},
+      {{"--record", "a", "--replay", "b"},
+       "tarnwick: --record and --replay cannot be used together\n"},
       {{"--headless"}, "tarnwick: --headless goes with --replay\n"},
   };
   for (const Case& c : cases) {
@@ -88,8 +89,8 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
 
 TEST(Options, TheUsageNamesEveryOption) {
   const std::string text(usage());
-  for (const char* option : {"--mute", "--record FILE", "--replay FILE", "--headless", "--help",
-                             "--version"}) {
+  for (const char* option :
+       {"--mute", "--record FILE", "--replay FILE", "--headless", "--help", "--version"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }

@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "common/game_types.h"
 #include "console/keys.h"
 #include "game/game_loop.h"
-#include "common/game_types.h"
 
 namespace tarnwick::testing {
 

@@ -7,8 +7,8 @@
 
 #include "console/error_stop.h"
 #include "console/number_format.h"
-#include "replay/replay_file.h"
 #include "game/game_loop.h"
+#include "replay/replay_file.h"
 
 namespace tarnwick::testing {
 

@@ -321,8 +321,10 @@ class TmuxSession {
   // Polls the pane until it shows `text` somewhere, for up to `seconds`.
   bool waitForText(const std::string& text, double seconds = 5.0) {
     return pollUntil(
-        [&] { return tmux({"capture-pane", "-p", "-t", SessionName}).output.find(text) !=
-                     std::string::npos; },
+        [&] {
+          return tmux({"capture-pane", "-p", "-t", SessionName}).output.find(text) !=
+                 std::string::npos;
+        },
         seconds);
   }
 

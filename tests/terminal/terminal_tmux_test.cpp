@@ -22,9 +22,9 @@ int cursesColor(int pc) {
 
 // The probe's chart of every code and colour in tmux, under `term` and `locale`.
 std::unique_ptr<TmuxSession> showChart(const std::string& term, const std::string& locale) {
-  auto tmux = std::make_unique<TmuxSession>(Probe, std::vector<std::string>{"codes"},
-                                            std::vector<std::string>{"TERM=" + term,
-                                                                     "LC_ALL=" + locale});
+  auto tmux =
+      std::make_unique<TmuxSession>(Probe, std::vector<std::string>{"codes"},
+                                    std::vector<std::string>{"TERM=" + term, "LC_ALL=" + locale});
   if (!tmux->started() || !tmux->waitForText("steady")) return nullptr;
   return tmux;
 }
