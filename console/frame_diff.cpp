@@ -18,8 +18,8 @@ ShownCell shownCell(const Cell& cell, bool blinkOn) {
                    static_cast<std::uint8_t>(cell.background & BackgroundMask)};
 }
 
-const std::vector<std::uint16_t>& FrameDiff::update(const Screen& screen, bool blinkOn) {
-  changed_.clear();
+std::span<const std::uint16_t> FrameDiff::update(const Screen& screen, bool blinkOn) {
+  std::size_t count = 0;
   int blinking = 0;
   for (std::size_t index = 0; index < CellCount; ++index) {
     const Cell& cell = screen.cell(index);
@@ -27,11 +27,11 @@ const std::vector<std::uint16_t>& FrameDiff::update(const Screen& screen, bool b
     const ShownCell wanted = shownCell(cell, blinkOn);
     if (valid_ && drawn_[index] == wanted) continue;
     drawn_[index] = wanted;
-    changed_.push_back(static_cast<std::uint16_t>(index));
+    changed_[count++] = static_cast<std::uint16_t>(index);
   }
   blinkingCells_ = blinking;
   valid_ = true;
-  return changed_;
+  return {changed_.data(), count};
 }
 
 }  // namespace tarnwick::console

@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "console/screen.h"
 
@@ -27,7 +27,7 @@ class FrameDiff {
   // Compares `screen`, as it looks in this phase of the blink, with what was drawn last and
   // returns the indices (cellIndex) of the cells that differ, in screen order; they then
   // count as drawn. The first call, and the first after invalidate, returns every cell.
-  const std::vector<std::uint16_t>& update(const Screen& screen, bool blinkOn);
+  std::span<const std::uint16_t> update(const Screen& screen, bool blinkOn);
 
   // What the front end drew at `index` by the last update.
   const ShownCell& drawn(std::size_t index) const { return drawn_[index]; }
@@ -42,7 +42,7 @@ class FrameDiff {
 
  private:
   std::array<ShownCell, CellCount> drawn_{};
-  std::vector<std::uint16_t> changed_;
+  std::array<std::uint16_t, CellCount> changed_{};
   bool valid_ = false;
   int blinkingCells_ = 0;
 };

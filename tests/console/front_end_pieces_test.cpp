@@ -2,6 +2,9 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "console/blink.h"
 #include "console/colours.h"
 #include "console/frame_diff.h"
@@ -23,8 +26,9 @@ TEST(FrameDiff, FirstEverythingThenOnlyWhatChanged) {
   screen.printRaw("A");
   screen.moveCursor(25, 1);
   screen.printRaw("B");
-  const std::vector<std::uint16_t> changed = diff.update(screen, true);
-  EXPECT_EQ(changed, (std::vector<std::uint16_t>{cellIndex(3, 80), cellIndex(25, 1)}));
+  const std::span<const std::uint16_t> changed = diff.update(screen, true);
+  EXPECT_EQ(std::vector<std::uint16_t>(changed.begin(), changed.end()),
+            (std::vector<std::uint16_t>{cellIndex(3, 80), cellIndex(25, 1)}));
   EXPECT_EQ(diff.drawn(cellIndex(3, 80)), (ShownCell{'A', colour::White, colour::Black}));
 
   diff.invalidate();
@@ -41,7 +45,9 @@ TEST(FrameDiff, ABlinkingCellIsBlankInTheOffPhaseAndCounted) {
   EXPECT_EQ(diff.blinkingCells(), 1);
   EXPECT_EQ(diff.drawn(cellIndex(10, 40)), (ShownCell{2, colour::White, colour::Blue}));
 
-  EXPECT_EQ(diff.update(screen, false), std::vector<std::uint16_t>{cellIndex(10, 40)});
+  const std::span<const std::uint16_t> flipped = diff.update(screen, false);
+  ASSERT_EQ(flipped.size(), 1u);
+  EXPECT_EQ(flipped[0], cellIndex(10, 40));
   EXPECT_EQ(diff.drawn(cellIndex(10, 40)), (ShownCell{' ', colour::White, colour::Blue}))
       << "blank, in its own colours";
   EXPECT_TRUE(diff.update(screen, false).empty());
