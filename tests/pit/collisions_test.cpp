@@ -105,7 +105,7 @@ TEST(HitWall, BlanksTheWallCellAndNothingElse) {
     preparePit(t);
     ASSERT_EQ(t.code(c.row, c.col), glyph::WallGlyph);
     std::vector<console::Cell> expected = cellsOf(t);
-    expected[static_cast<std::size_t>((c.row - 1) * 80 + (c.col - 1))] = console::Cell{32, 7, 0};
+    expected[console::cellIndex(c.row, c.col)] = console::Cell{32, 7, 0};
 
     std::int16_t strength = 10;
     hitWall(strength, c.row, c.col, t.console);
