@@ -32,75 +32,105 @@ struct Piece {
   std::size_t size() const { return text.size() * static_cast<std::size_t>(times); }
 };
 
-// A move as up to four pieces, so that candidates are compared before any is built.
-struct Route {
-  std::array<Piece, 4> pieces{};
-  int count = 0;
-  std::size_t size() const {
-    std::size_t total = 0;
-    for (int i = 0; i < count; ++i) total += pieces[i].size();
-    return total;
-  }
-  Route& add(Piece piece) {
-    if (piece.times > 0 && !piece.text.empty()) pieces[count++] = piece;
-    return *this;
-  }
-  Route& add(const Route& other) {
-    for (int i = 0; i < other.count; ++i) add(other.pieces[i]);
-    return *this;
+// One part of a move, the vertical or the horizontal: at most two pieces (CR and a move
+// right). Candidates are compared by size before any bytes are copied.
+struct Step {
+  Piece first, second;
+  bool possible = false;
+  std::size_t size() const { return first.size() + second.size(); }
+  // Keeps `a` then `b` if the terminal has them and they are shorter than what it holds;
+  // of equal ones the first offered.
+  void offer(std::string_view a, int aTimes, std::string_view b = {}, int bTimes = 0) {
+    if (a.empty() || (bTimes > 0 && b.empty())) return;
+    const Step candidate{{a, aTimes}, {b, bTimes}, true};
+    if (!possible || candidate.size() < size()) *this = candidate;
   }
 };
 
-// Keeps the shortest route offered; the first of equal ones.
-struct Cheapest {
-  std::optional<Route> best;
-  void offer(const Route& route) {
-    if (!best || route.size() < best->size()) best = route;
-  }
-};
+Step nothing() { return Step{{}, {}, true}; }
 
-Route one(std::string_view text, int times = 1) { return Route{}.add(Piece{text, times}); }
+// A relative move down stops at the scroll region's bottom (or scrolls there): it may not
+// leave the region for the status line below. Up, nothing stands in the way: the region
+// starts at row 1, and from below it a move up goes on into it.
+bool canMoveRelatively(int from, int to) {
+  return to < from || (from <= ScrollRows) == (to <= ScrollRows);
+}
 
-// Both rows on the same side of the scroll region's edge: a relative move between them
-// neither stops at the edge nor scrolls.
-bool sameSide(int a, int b) { return (a <= ScrollRows) == (b <= ScrollRows); }
-
-std::optional<Route> verticalRoute(const TerminalCaps& caps, int from, int to) {
-  if (from == to) return Route{};
-  Cheapest cheapest;
-  if (!caps.row[to].empty()) cheapest.offer(one(caps.row[to]));
-  if (sameSide(from, to)) {
+Step verticalStep(const TerminalCaps& caps, int from, int to) {
+  if (from == to) return nothing();
+  Step best;
+  best.offer(caps.row[to], 1);
+  if (canMoveRelatively(from, to)) {
     const int count = std::abs(to - from);
-    const std::string& counted = to > from ? caps.down[count] : caps.up[count];
-    const std::string& single = to > from ? caps.down1 : caps.up1;
-    if (!counted.empty()) cheapest.offer(one(counted));
-    if (!single.empty()) cheapest.offer(one(single, count));
+    best.offer(to > from ? caps.down[count] : caps.up[count], 1);
+    best.offer(to > from ? caps.down1 : caps.up1, count);
   }
-  return cheapest.best;
+  return best;
 }
 
 // `from` 0: the column is not known.
-std::optional<Route> horizontalRoute(const TerminalCaps& caps, int from, int to,
-                                     std::optional<std::string_view> between) {
-  if (from == to) return Route{};
-  Cheapest cheapest;
-  if (!caps.column[to].empty()) cheapest.offer(one(caps.column[to]));
-  if (!caps.carriageReturn.empty()) {
-    const Route start = one(caps.carriageReturn);
-    if (to == 1) cheapest.offer(start);
-    if (to > 1 && !caps.right[to - 1].empty())
-      cheapest.offer(Route(start).add(one(caps.right[to - 1])));
-    if (to > 1 && !caps.right1.empty()) cheapest.offer(Route(start).add(one(caps.right1, to - 1)));
+Step horizontalStep(const TerminalCaps& caps, int from, int to,
+                    std::optional<std::string_view> between) {
+  if (from == to) return nothing();
+  Step best;
+  best.offer(caps.column[to], 1);
+  if (to == 1) {
+    best.offer(caps.carriageReturn, 1);
+  } else {
+    best.offer(caps.carriageReturn, 1, caps.right[to - 1], 1);
+    best.offer(caps.carriageReturn, 1, caps.right1, to - 1);
   }
   if (from != 0) {
     const int count = std::abs(to - from);
-    const std::string& counted = to > from ? caps.right[count] : caps.left[count];
-    const std::string& single = to > from ? caps.right1 : caps.left1;
-    if (!counted.empty()) cheapest.offer(one(counted));
-    if (!single.empty()) cheapest.offer(one(single, count));
-    if (to > from && between) cheapest.offer(one(*between));
+    best.offer(to > from ? caps.right[count] : caps.left[count], 1);
+    best.offer(to > from ? caps.right1 : caps.left1, count);
+    if (to > from && between) best.offer(*between, 1);
   }
-  return cheapest.best;
+  return best;
+}
+
+void append(std::string& out, const Piece& piece) {
+  for (int i = 0; i < piece.times; ++i) out += piece.text;
+}
+
+// Appends the cheapest move (see cheapestMove).
+void appendCheapestMove(std::string& out, const TerminalCaps& caps, CursorPlace from, int row,
+                        int column, std::optional<std::string_view> between) {
+  if (from.row == row && from.column == column) return;
+  const std::string_view address =
+      caps.address.empty() ? std::string_view() : caps.address[cellIndex(row, column)];
+  std::size_t best = address.empty() ? std::string::npos : address.size();
+  Piece lead;  // home, or nothing
+  Step vertical, horizontal;
+  if (from.row != 0) {
+    const Step v = verticalStep(caps, from.row, row);
+    const Step h = horizontalStep(caps, from.column, column, between);
+    if (v.possible && h.possible && v.size() + h.size() < best) {
+      best = v.size() + h.size();
+      vertical = v;
+      horizontal = h;
+    }
+  }
+  if (!caps.home.empty()) {
+    const Step v = verticalStep(caps, 1, row);
+    const Step h = horizontalStep(caps, 1, column, std::nullopt);
+    if (v.possible && h.possible && caps.home.size() + v.size() + h.size() < best) {
+      best = caps.home.size() + v.size() + h.size();
+      lead = {caps.home, 1};
+      vertical = v;
+      horizontal = h;
+    }
+  }
+  if (best == std::string::npos) return;
+  if (!vertical.possible) {
+    out += address;
+    return;
+  }
+  append(out, lead);
+  append(out, vertical.first);
+  append(out, vertical.second);
+  append(out, horizontal.first);
+  append(out, horizontal.second);
 }
 
 // Whether `text` is one SGR sequence: CSI, parameters, "m".
@@ -136,26 +166,8 @@ void appendAttribute(std::string& out, std::size_t start, std::string_view piece
 
 std::string cheapestMove(const TerminalCaps& caps, CursorPlace from, int row, int column,
                          std::optional<std::string_view> between) {
-  if (from.row == row && from.column == column) return {};
-  Cheapest cheapest;
-  if (!caps.address.empty() && !caps.address[cellIndex(row, column)].empty())
-    cheapest.offer(one(caps.address[cellIndex(row, column)]));
-  if (from.row != 0) {
-    const auto vertical = verticalRoute(caps, from.row, row);
-    const auto horizontal = horizontalRoute(caps, from.column, column, between);
-    if (vertical && horizontal) cheapest.offer(Route(*vertical).add(*horizontal));
-  }
-  if (!caps.home.empty()) {
-    const auto vertical = verticalRoute(caps, 1, row);
-    const auto horizontal = horizontalRoute(caps, 1, column, std::nullopt);
-    if (vertical && horizontal) cheapest.offer(one(caps.home).add(*vertical).add(*horizontal));
-  }
   std::string out;
-  if (!cheapest.best) return out;
-  for (int i = 0; i < cheapest.best->count; ++i) {
-    const Piece& piece = cheapest.best->pieces[i];
-    for (int k = 0; k < piece.times; ++k) out += piece.text;
-  }
+  appendCheapestMove(out, caps, from, row, column, between);
   return out;
 }
 
@@ -257,26 +269,27 @@ void FrameWriter::moveTo(State& state, int row, int column, std::string& out) {
     }
     if (same) between = between_;
   }
-  out += cheapestMove(caps_, from, row, column, between);
+  appendCheapestMove(out, caps_, from, row, column, between);
   state.cursor = {row, column};
 }
 
 void FrameWriter::draw(State& state, const console::FrameDiff& diff,
-                       std::span<const std::uint16_t> cells, std::string& out) {
+                       std::span<const std::uint16_t> cells, std::string& out, int rowsDown) {
+  const std::size_t shift = static_cast<std::size_t>(rowsDown * ScreenColumns);
   for (std::size_t k = 0; k < cells.size();) {
     const std::uint16_t first = cells[k];
-    if (!writable(first)) {
+    if (!writable(first + shift)) {
       leftBehind_ = true;
       ++k;
       continue;
     }
     const ShownCell& cell = diff.drawn(first);
-    const int row = first / ScreenColumns + 1, column = first % ScreenColumns + 1;
+    const int row = first / ScreenColumns + 1 + rowsDown, column = first % ScreenColumns + 1;
     // A run: the changed cells that follow in the row and look the same.
     const std::uint32_t key = look(cell);
     int length = 1;
     while (k + length < cells.size() && cells[k + length] == first + length &&
-           column + length <= ScreenColumns && writable(first + length) &&
+           column + length <= ScreenColumns && writable(first + shift + length) &&
            look(diff.drawn(first + length)) == key) {
       ++length;
     }
@@ -291,7 +304,7 @@ void FrameWriter::draw(State& state, const console::FrameDiff& diff,
     } else {
       for (int i = 0; i < length; ++i) out += glyph.bytes;
     }
-    for (int i = 0; i < length; ++i) state.picture[first + i] = diff.drawn(first + i);
+    for (int i = 0; i < length; ++i) state.picture[first + shift + i] = diff.drawn(first + i);
     const int next = column + length;
     if (next <= ScreenColumns) {
       state.cursor = {row, next};
@@ -309,7 +322,9 @@ void FrameWriter::changedCells(const State& state, const console::FrameDiff& dif
                                std::vector<std::uint16_t>& out) const {
   out.clear();
   for (const std::uint16_t index : candidates) {
-    if (look(state.picture[index]) != look(diff.drawn(index))) out.push_back(index);
+    const ShownCell& shown = state.picture[index];
+    const ShownCell& wanted = diff.drawn(index);
+    if (!(shown == wanted) && look(shown) != look(wanted)) out.push_back(index);
   }
 }
 
@@ -317,18 +332,33 @@ void FrameWriter::changedCells(const State& state, const console::FrameDiff& dif
                                std::vector<std::uint16_t>& out) const {
   out.clear();
   for (std::size_t index = 0; index < CellCount; ++index) {
-    if (look(state.picture[index]) != look(diff.drawn(index)))
+    const ShownCell& shown = state.picture[index];
+    const ShownCell& wanted = diff.drawn(index);
+    if (!(shown == wanted) && look(shown) != look(wanted))
       out.push_back(static_cast<std::uint16_t>(index));
   }
 }
 
-void FrameWriter::scroll(State& state, const console::FrameDiff& diff, std::string& out) {
+std::size_t FrameWriter::scroll(State& state, const console::FrameDiff& diff, std::string& out) {
+  // The row the scroll brings up to ScrollRows - 1 is written first where it stands now,
+  // on the region's bottom row: the cursor is then where the index is needed.
+  trialCells_.clear();
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    const std::size_t index = cellIndex(ScrollRows - 1, column);
+    if (look(state.picture[index + ScreenColumns]) != look(diff.drawn(index)))
+      trialCells_.push_back(static_cast<std::uint16_t>(index));
+  }
+  draw(state, diff, trialCells_, out, 1);
+  const std::size_t written = trialCells_.size();
   // Where erasing takes the current background, the new bottom row comes in the one it wants.
   const std::uint8_t bottom = diff.drawn(cellIndex(ScrollRows, 1)).background;
   if (caps_.backColourErase && caps_.colours > 0 && state.attributes.background != bottom)
     setAttributes(state, ShownCell{' ', console::colour::White, bottom}, out);
-  const int column = state.cursor.row != 0 && state.cursor.column != 0 ? state.cursor.column : 1;
-  moveTo(state, ScrollRows, column, out);
+  // The index needs the row only: a pending wrap in the last column does not matter to it.
+  if (state.cursor.row != ScrollRows) {
+    const int column = state.cursor.row != 0 && state.cursor.column != 0 ? state.cursor.column : 1;
+    moveTo(state, ScrollRows, column, out);
+  }
   out += caps_.index;
   auto& picture = state.picture;
   std::copy(picture.begin() + cellIndex(2, 1), picture.begin() + cellIndex(ScrollRows + 1, 1),
@@ -342,6 +372,7 @@ void FrameWriter::scroll(State& state, const console::FrameDiff& diff, std::stri
   std::fill(picture.begin() + cellIndex(ScrollRows, 1),
             picture.begin() + cellIndex(ScrollRows + 1, 1),
             ShownCell{' ', console::colour::White, erased});
+  return written;
 }
 
 void FrameWriter::drawFull(const console::FrameDiff& diff) {
@@ -389,11 +420,13 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
   if (!caps_.scrollRegion.empty() && !caps_.index.empty() && !cells_.empty()) {
     trial_ = state_;
     trialOut_.clear();
-    scroll(trial_, diff, trialOut_);
+    const std::size_t before = scroll(trial_, diff, trialOut_);
     changedCells(trial_, diff, trialCells_);
-    if (trialCells_.size() < cells_.size()) {
-      // Half the cells or fewer: the scroll is shorter for sure; else both are tried.
-      const bool surely = trialCells_.size() * 2 <= cells_.size();
+    // A scroll may cost a blank row more (where erasing does not take the background) and
+    // still be shorter; with half the cells or fewer it is shorter for sure.
+    const std::size_t scrolledCells = before + trialCells_.size();
+    if (scrolledCells < cells_.size() + ScreenColumns) {
+      const bool surely = scrolledCells * 2 <= cells_.size();
       draw(trial_, diff, trialCells_, trialOut_);
       if (!surely) draw(state_, diff, cells_, out_);
       if (surely || trialOut_.size() < out_.size()) {

@@ -29,9 +29,9 @@ struct CursorPlace {
 // home, or a vertical part (vpa, cud/cuu with a count, cud1/cuu1 repeated) and a
 // horizontal part (hpa, cuf/cub with a count, cuf1/cub1 repeated, CR and a move right, or
 // `between`: the bytes that write the cells from the cursor up to the target again as they
-// stand, when the caller says they may be written over). Relative moves never cross the
-// edge of the scroll region (rows 1..ScrollRows), where they would stop or scroll. Empty
-// when the cursor is there already, or when the terminal cannot get it there.
+// stand, when the caller says they may be written over). Relative moves down never leave
+// the scroll region (rows 1..ScrollRows), where they would stop or scroll. Empty when the
+// cursor is there already, or when the terminal cannot get it there.
 std::string cheapestMove(const TerminalCaps& caps, CursorPlace from, int row, int column,
                          std::optional<std::string_view> between = std::nullopt);
 
@@ -76,9 +76,11 @@ class FrameWriter {
 
   std::uint32_t look(const console::ShownCell& cell) const;
   void drawFull(const console::FrameDiff& diff);
-  void scroll(State& state, const console::FrameDiff& diff, std::string& out);
+  // Scrolls the region up a row; returns how many cells it drew on the way.
+  std::size_t scroll(State& state, const console::FrameDiff& diff, std::string& out);
+  // Draws `cells` of the frame, each `rowsDown` rows below its place.
   void draw(State& state, const console::FrameDiff& diff, std::span<const std::uint16_t> cells,
-            std::string& out);
+            std::string& out, int rowsDown = 0);
   void moveTo(State& state, int row, int column, std::string& out);
   void setAttributes(State& state, const console::ShownCell& cell, std::string& out) const;
   bool writesLike(const Attributes& attributes, const console::ShownCell& cell) const;

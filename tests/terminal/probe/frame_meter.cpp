@@ -3,6 +3,8 @@
 // cell diff and the writer take per turn, beside the floor of those frames.
 //
 //   frame_meter [REPLAY]     (default: tests/replays/completed_pit.replay)
+//   frame_meter --bytes TERM FIRST LAST [REPLAY]
+//                            the bytes of frames FIRST..LAST on TERM, escaped, one a line
 //
 // Frames come from a headless replay, as the terminal front end would be handed them; the
 // blink flips every five frames, as at the default pace. A turn is a frame whose pit moved
@@ -53,12 +55,53 @@ std::vector<Pit> findPits(const std::vector<console::Screen>& frames) {
 
 bool blinkOn(std::size_t frame) { return (frame / 5) % 2 == 0; }
 
+std::string escaped(std::string_view bytes) {
+  std::string out;
+  for (const unsigned char c : bytes) {
+    char buffer[8];
+    if (c == 0x1B) {
+      out += "\\e";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Prints the bytes of frames first..last on `term`.
+int showBytes(const std::vector<console::Screen>& frames, const std::string& term,
+              std::size_t first, std::size_t last) {
+  std::string whyNot;
+  const std::optional<terminal::TerminfoEntry> entry = terminal::readTerminfo(term, whyNot);
+  if (!entry) {
+    std::fprintf(stderr, "frame_meter: %s\n", whyNot.c_str());
+    return 1;
+  }
+  terminal::FrameWriter writer(terminal::expandCapabilities(*entry, terminal::utf8Glyphs()));
+  console::FrameDiff diff;
+  for (std::size_t i = 0; i < frames.size() && i <= last; ++i) {
+    const std::string_view bytes = writer.frame(diff, diff.update(frames[i], blinkOn(i)));
+    if (i >= first) {
+      std::printf("frame %zu, %zu bytes%s: %s\n", i, bytes.size(),
+                  writer.lastFrameScrolled() ? ", scrolled" : "", escaped(bytes).c_str());
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string replay =
-      argc > 1 ? argv[1] : std::string(TARNWICK_SOURCE_DIR) + "/tests/replays/completed_pit.replay";
+  const bool show = argc >= 5 && std::string(argv[1]) == "--bytes";
+  const int replayArgument = show ? 5 : 1;
+  const std::string replay = argc > replayArgument ? argv[replayArgument]
+                                                   : std::string(TARNWICK_SOURCE_DIR) +
+                                                         "/tests/replays/completed_pit.replay";
   const std::vector<console::Screen> frames = testing::replayFrames(replay);
+  if (show) return showBytes(frames, argv[2], std::stoul(argv[3]), std::stoul(argv[4]));
   const std::vector<Pit> pits = findPits(frames);
   if (pits.empty()) {
     std::fprintf(stderr, "frame_meter: %s shows no pit\n", replay.c_str());
