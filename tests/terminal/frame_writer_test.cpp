@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/colours.h"
@@ -45,8 +46,11 @@ TerminalCaps capsFor(const TerminfoEntry& entry, bool utf8) {
   return terminal::expandCapabilities(entry, terminal::localeGlyphs(entry));
 }
 
-VtModel::Settings settingsFor(const TerminfoEntry& entry) {
+// The model's settings for `entry`, on a terminal of `rows` x `columns`.
+VtModel::Settings settingsFor(const TerminfoEntry& entry, int rows = 25, int columns = 80) {
   VtModel::Settings settings;
+  settings.rows = rows;
+  settings.columns = columns;
   settings.backColourErase = entry.backColourErase;
   settings.autoMargins = entry.autoMargins;
   settings.lateWrap = entry.lateWrap;
@@ -126,12 +130,12 @@ struct Terminal {
   console::FrameDiff diff;
   VtModel model;
 
-  explicit Terminal(TerminfoEntry e, bool utf8Glyphs = true)
+  explicit Terminal(TerminfoEntry e, bool utf8Glyphs = true, int rows = 25, int columns = 80)
       : entry(std::move(e)),
         utf8(utf8Glyphs),
         caps(capsFor(entry, utf8)),
         writer(caps),
-        model(settingsFor(entry)) {}
+        model(settingsFor(entry, rows, columns)) {}
 
   // Writes the frame and returns its bytes.
   std::string show(const Screen& screen, bool blinkOn = true) {
@@ -160,6 +164,7 @@ struct PitSetup {
   const char* entry;
   bool rep;
   bool utf8;
+  int rows = 25, columns = 80;  // the terminal's size: the game uses its top left 25 x 80
 };
 
 // Whether every row of the pit area shows wall: the pit has grown to the top of the screen.
@@ -181,7 +186,7 @@ TEST_P(RecordedPit, EveryFrameDecodesToTheVirtualScreen) {
   ASSERT_GT(frames.size(), 300u);
   TerminfoEntry entry = fixedEntry(setup.entry);
   if (!setup.rep) entry = withoutRep(entry);
-  Terminal terminal(entry, setup.utf8);
+  Terminal terminal(entry, setup.utf8, setup.rows, setup.columns);
   int pitTurns = 0;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     // The blink flips every few frames; halfway the terminal's picture is lost, as after a
@@ -221,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PitSetup{"xterm_8_colours_with_rep", "xterm", true, true},
                       PitSetup{"xterm_256color_stand_ins", "xterm-256color", true, false},
                       PitSetup{"screen_stand_ins", "screen", true, false},
-                      PitSetup{"linux_stand_ins", "linux", true, false}),
+                      PitSetup{"linux_stand_ins", "linux", true, false},
+                      PitSetup{"xterm_256color_larger", "xterm-256color", true, true, 30, 100},
+                      PitSetup{"linux_larger", "linux", true, true, 40, 132}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -361,6 +368,23 @@ TEST(FrameWriter, AfterInvalidateTheWholeScreenIsDrawnOverWhateverItShowed) {
     const std::string bytes = terminal.show(screen);
     EXPECT_EQ(bytes.rfind(terminal.caps.scrollRegion, 0), 0u) << name;
     EXPECT_EQ(terminal.mismatch(screen), "") << name;
+  }
+}
+
+TEST(FrameWriter, AfterTheLastColumnTheCursorIsMovedByAbsoluteColumns) {
+  // After a glyph in column 80 the cursor stays there with the wrap pending, or stands in
+  // column 81 of a wider terminal: the writer must not count from column 80.
+  Screen screen;
+  for (const auto& [row, column, letter] : {std::tuple{5, 80, 'A'}, std::tuple{6, 78, 'B'},
+                                            std::tuple{7, 80, 'C'}, std::tuple{8, 80, 'D'}}) {
+    screen.moveCursor(row, column);
+    screen.printRaw(std::string(1, letter));
+  }
+  for (const int columns : {80, 100}) {
+    Terminal terminal(fixedEntry("xterm-256color"), true, 25, columns);
+    terminal.show(Screen{});
+    terminal.show(screen);
+    EXPECT_EQ(terminal.mismatch(screen), "") << columns << " columns";
   }
 }
 
