@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -153,10 +154,16 @@ struct Terminal {
 // ---------------------------------------------------------------------------------------
 // Every frame of a recorded run.
 
-const std::vector<Screen>& recordedFrames() {
-  static const std::vector<Screen> frames =
-      replayFrames(std::string(TARNWICK_SOURCE_DIR) + "/tests/replays/completed_pit.replay");
-  return frames;
+// The frames of the recording tests/replays/NAME.replay, read once.
+const std::vector<Screen>& recordedFrames(const std::string& name) {
+  static std::map<std::string, std::vector<Screen>> frames;
+  auto found = frames.find(name);
+  if (found == frames.end()) {
+    const std::string path =
+        std::string(TARNWICK_SOURCE_DIR) + "/tests/replays/" + name + ".replay";
+    found = frames.emplace(name, replayFrames(path)).first;
+  }
+  return found->second;
 }
 
 struct PitSetup {
@@ -180,19 +187,18 @@ bool wallsOnEveryRow(const Screen& screen) {
 
 class RecordedPit : public ::testing::TestWithParam<PitSetup> {};
 
-TEST_P(RecordedPit, EveryFrameDecodesToTheVirtualScreen) {
-  const PitSetup setup = GetParam();
-  const std::vector<Screen>& frames = recordedFrames();
-  ASSERT_GT(frames.size(), 300u);
+// Writes every frame of `frames` on the setup's terminal and compares after each one;
+// counts the pit's turns.
+void writeEveryFrame(const PitSetup& setup, const std::vector<Screen>& frames, int& pitTurns) {
   TerminfoEntry entry = fixedEntry(setup.entry);
   if (!setup.rep) entry = withoutRep(entry);
   Terminal terminal(entry, setup.utf8, setup.rows, setup.columns);
-  int pitTurns = 0;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     // The blink flips every few frames; halfway the terminal's picture is lost, as after a
     // resize.
     const bool blinkOn = (i / 4) % 2 == 0;
-    if (i == frames.size() / 2) {
+    const bool lost = i == frames.size() / 2;
+    if (lost) {
       terminal.writer.invalidate();
       terminal.diff.invalidate();
     }
@@ -201,19 +207,38 @@ TEST_P(RecordedPit, EveryFrameDecodesToTheVirtualScreen) {
     ASSERT_EQ(terminal.mismatch(frames[i], blinkOn), "") << "frame " << i;
     EXPECT_EQ(terminal.model.scrolls() - scrollsBefore, terminal.writer.lastFrameScrolled() ? 1 : 0)
         << "frame " << i;
-    if (i > 0 && i != frames.size() / 2) {
+    if (i > 0 && !lost) {
       EXPECT_EQ(bytes.find(terminal.caps.scrollRegion), std::string::npos)
           << "frame " << i << ": the scroll region is set once";
     }
     if (i > 0 && showsPit(frames[i]) && movedUpOneRow(frames[i - 1], frames[i])) {
       ++pitTurns;
       // Once the pit fills the screen, a turn costs far less as a scroll.
-      if (i != frames.size() / 2 && wallsOnEveryRow(frames[i - 1])) {
+      if (!lost && wallsOnEveryRow(frames[i - 1])) {
         EXPECT_TRUE(terminal.writer.lastFrameScrolled()) << "frame " << i << ": a turn unscrolled";
       }
     }
   }
+}
+
+TEST_P(RecordedPit, EveryFrameDecodesToTheVirtualScreen) {
+  const std::vector<Screen>& frames = recordedFrames("completed_pit");
+  ASSERT_GT(frames.size(), 300u);
+  int pitTurns = 0;
+  writeEveryFrame(GetParam(), frames, pitTurns);
   EXPECT_GT(pitTurns, 300) << "the recording's first pit alone has 366 turns";
+}
+
+TEST_P(RecordedPit, SoDoTheOtherRecordingsScreens) {
+  // The hall of fame and its name entry, a lost ship, a bonus ship, the escape.
+  for (const char* name : {"bonus_ship", "lost_ship_spare", "hall_of_fame", "escape"}) {
+    const std::vector<Screen>& frames = recordedFrames(name);
+    ASSERT_FALSE(frames.empty()) << name;
+    int pitTurns = 0;
+    writeEveryFrame(GetParam(), frames, pitTurns);
+    if (HasFatalFailure()) FAIL() << name;
+    EXPECT_GT(pitTurns, 0) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,5 @@
 // A benchmark, not a test: the bytes the frame writer sends for every frame of a recorded
-// run, per turn of each pit, on a few terminals (their terminfo entries), and the time the
+// run, per turn of each flight, on a few terminals (their terminfo entries), and the time the
 // cell diff and the writer take per turn, beside the floor of those frames.
 //
 //   frame_meter [REPLAY]     (default: tests/replays/completed_pit.replay)
@@ -8,7 +8,7 @@
 //
 // Frames come from a headless replay, as the terminal front end would be handed them; the
 // blink flips every five frames, as at the default pace. A turn is a frame whose pit moved
-// up a row.
+// up a row; a flight is a stretch of frames showing a pit (a lost ship starts another).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,21 +36,21 @@ struct Terminal {
   bool rep;
 };
 
-// A stretch of consecutive pit frames: one pit flown.
-struct Pit {
+// A flight: a stretch of consecutive pit frames.
+struct Flight {
   std::size_t first = 0, end = 0;  // frames [first, end)
   int turns = 0;
 };
 
-std::vector<Pit> findPits(const std::vector<console::Screen>& frames) {
-  std::vector<Pit> pits;
+std::vector<Flight> findFlights(const std::vector<console::Screen>& frames) {
+  std::vector<Flight> flights;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     if (!testing::showsPit(frames[i])) continue;
-    if (pits.empty() || pits.back().end != i) pits.push_back(Pit{i, i, 0});
-    pits.back().end = i + 1;
-    if (i > 0 && testing::movedUpOneRow(frames[i - 1], frames[i])) ++pits.back().turns;
+    if (flights.empty() || flights.back().end != i) flights.push_back(Flight{i, i, 0});
+    flights.back().end = i + 1;
+    if (i > 0 && testing::movedUpOneRow(frames[i - 1], frames[i])) ++flights.back().turns;
   }
-  return pits;
+  return flights;
 }
 
 bool blinkOn(std::size_t frame) { return (frame / 5) % 2 == 0; }
@@ -102,12 +102,12 @@ int main(int argc, char** argv) {
                                                          "/tests/replays/completed_pit.replay";
   const std::vector<console::Screen> frames = testing::replayFrames(replay);
   if (show) return showBytes(frames, argv[2], std::stoul(argv[3]), std::stoul(argv[4]));
-  const std::vector<Pit> pits = findPits(frames);
-  if (pits.empty()) {
+  const std::vector<Flight> flights = findFlights(frames);
+  if (flights.empty()) {
     std::fprintf(stderr, "frame_meter: %s shows no pit\n", replay.c_str());
     return 1;
   }
-  std::printf("%s: %zu frames, %zu pits flown\n\n", replay.c_str(), frames.size(), pits.size());
+  std::printf("%s: %zu frames, %zu flights\n\n", replay.c_str(), frames.size(), flights.size());
 
   const Terminal terminals[] = {
       {"xterm-256color", "xterm-256color", true},
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
       {"screen (8 colours)", "screen", true},
       {"linux (8 colours)", "linux", true},
   };
-  std::printf("%-24s %4s %6s %7s %11s %11s %9s\n", "terminal", "pit", "turns", "frames",
+  std::printf("%-24s %6s %6s %7s %11s %11s %9s\n", "terminal", "flight", "turns", "frames",
               "bytes/turn", "bytes/frame", "us/turn");
   for (const Terminal& t : terminals) {
     std::string whyNot;
@@ -138,28 +138,31 @@ int main(int argc, char** argv) {
         bytes[i] = writer.frame(diff, diff.update(frames[i], blinkOn(i))).size();
       }
     }
-    for (std::size_t p = 0; p < pits.size(); ++p) {
-      const Pit& pit = pits[p];
+    for (std::size_t p = 0; p < flights.size(); ++p) {
+      const Flight& flight = flights[p];
       std::size_t total = 0;
-      for (std::size_t i = pit.first; i < pit.end; ++i) total += bytes[i];
-      // The time of the pit's frames alone, on a writer that has drawn the frames before.
+      for (std::size_t i = flight.first; i < flight.end; ++i) total += bytes[i];
+      // The time of the flight's frames alone, on a writer that has drawn the frame before.
       double best = 1e30;
       for (int round = 0; round < TimedRounds; ++round) {
         terminal::FrameWriter writer(caps);
         console::FrameDiff diff;
-        writer.frame(diff, diff.update(frames[pit.first - 1], blinkOn(pit.first - 1)));
+        if (flight.first > 0) {
+          const std::size_t before = flight.first - 1;
+          writer.frame(diff, diff.update(frames[before], blinkOn(before)));
+        }
         const auto start = std::chrono::steady_clock::now();
         std::size_t sink = 0;
-        for (std::size_t i = pit.first; i < pit.end; ++i)
+        for (std::size_t i = flight.first; i < flight.end; ++i)
           sink += writer.frame(diff, diff.update(frames[i], blinkOn(i))).size();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (sink != total) std::fprintf(stderr, "frame_meter: the bytes differ between runs\n");
         best = std::min(best, took.count());
       }
-      const int turns = std::max(pit.turns, 1);
-      std::printf("%-24s %4zu %6d %7zu %11.1f %11.1f %9.2f\n", t.label.c_str(), p + 1, pit.turns,
-                  pit.end - pit.first, static_cast<double>(total) / turns,
-                  static_cast<double>(total) / static_cast<double>(pit.end - pit.first),
+      const int turns = std::max(flight.turns, 1);
+      std::printf("%-24s %6zu %6d %7zu %11.1f %11.1f %9.2f\n", t.label.c_str(), p + 1, flight.turns,
+                  flight.end - flight.first, static_cast<double>(total) / turns,
+                  static_cast<double>(total) / static_cast<double>(flight.end - flight.first),
                   best / turns * 1e6);
     }
     std::size_t all = 0;
