@@ -53,6 +53,28 @@ std::string capability(const char* name) {
   return value;
 }
 
+// What the terminal named by TERM lacks of what the drawing needs, in words ("" when it
+// has it all): cursor addressing, clearing, and a way to scroll the pit while row 25 stays
+// (a scroll region, or inserting and deleting lines). Nothing when TERM names no known
+// terminal. Reads the terminal's description only; writes nothing to it.
+std::optional<std::string> drawingShortfall() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return std::nullopt;
+  auto has = [](const char* name) { return !capability(name).empty(); };
+  std::vector<std::string> missing;
+  if (!has("cup")) missing.emplace_back("move the cursor");
+  if (!has("clear")) missing.emplace_back("clear the screen");
+  if (!has("csr") && !((has("il1") || has("il")) && (has("dl1") || has("dl"))))
+    missing.emplace_back("scroll part of the screen");
+  del_curterm(cur_term);
+  std::string words;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) words += i + 1 == missing.size() ? " or " : ", ";
+    words += missing[i];
+  }
+  return words;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -75,15 +97,20 @@ TerminalBackend::TerminalBackend() {
   // Our handlers go in before ncurses starts, so it keeps them instead of its own.
   installSessionHandlers();
 
-  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(EscapeDelayMs);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) {
+  // A terminal that is unknown, or cannot draw the screen, is refused before anything is
+  // sent to it.
+  auto refuse = [](const std::string& why) {
     removeSessionHandlers();
     const char* term = std::getenv("TERM");
-    throw TerminalUnavailable(std::string("tarnwick cannot drive this terminal (TERM=") +
-                              (term ? term : "unset") +
-                              "): set TERM to the type of your terminal, such as xterm-256color.");
-  }
+    return TerminalUnavailable(std::string("tarnwick cannot drive this terminal (TERM=") +
+                               (term ? term : "unset") + why +
+                               "): set TERM to the type of your terminal, such as xterm-256color.");
+  };
+  const std::optional<std::string> shortfall = drawingShortfall();
+  if (shortfall && !shortfall->empty()) throw refuse(", which cannot " + *shortfall);
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(EscapeDelayMs);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) throw refuse("");
   screenHandle_ = screen;
   set_term(screen);
 

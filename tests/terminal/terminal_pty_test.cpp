@@ -184,6 +184,42 @@ TEST(TerminalSession, NoTerminalGivesAMessageAndStatus2) {
   std::remove(err.c_str());
 }
 
+// A terminal type that cannot draw the screen is refused as an unknown one is, before
+// anything is sent to it; one that scrolls by inserting and deleting lines will do.
+TEST(TerminalSession, ATerminalThatCannotDrawTheScreenIsRefusedWithStatus2) {
+  struct TermCase {
+    const char* term;
+    const char* says;  // empty: the game runs
+  };
+  const TermCase cases[] = {
+      {"dumb",
+       "(TERM=dumb, which cannot move the cursor, clear the screen or scroll part of the "
+       "screen): set TERM"},
+      {"vt52", "(TERM=vt52, which cannot scroll part of the screen): set TERM"},
+      {"no-such-terminal", "(TERM=no-such-terminal): set TERM"},
+      {"ansi", ""},
+  };
+  for (const TermCase& c : cases) {
+    PtySession session({TARNWICK_BINARY, "--mute"}, c.term);
+    if (*c.says == '\0') {
+      ASSERT_TRUE(session.pumpUntil([&] {
+        return session.output().find("Choose one:") != std::string::npos;
+      })) << c.term
+          << ": " << session.output();
+      session.type("q");
+      EXPECT_EQ(session.waitForEnd(), 0) << c.term;
+      continue;
+    }
+    const int status = session.waitForEnd();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.term << " " << status;
+    const std::string& out = session.output();
+    EXPECT_NE(out.find("tarnwick cannot drive this terminal"), std::string::npos) << c.term << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.term << ": " << out;
+    EXPECT_EQ(out.find('\033'), std::string::npos) << c.term << ": something was drawn: " << out;
+    EXPECT_TRUE(sameSettings(session.settings(), session.initialSettings())) << c.term;
+  }
+}
+
 // The clock of the probe in clock mode after each key ("ready" line first).
 std::vector<double> clockReadings(const std::string& log) {
   std::vector<double> readings;
