@@ -145,11 +145,13 @@ TerminalBackend::TerminalBackend() {
     define_key(sequence.c_str(), code);
   }
   NamedKeyCodes named;
-  for (const auto& [name, key] : namedKeys()) {
-    char* value = tigetstr(const_cast<char*>(name.c_str()));
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
-    const int code = key_defined(value);
-    if (code > 0) named.codes.emplace_back(code, key);
+  for (const std::string& name : namedKeys()) {
+    const std::string value = capability(name.c_str());
+    if (value.empty()) continue;
+    const int code = key_defined(value.c_str());
+    if (code <= 0) continue;
+    if (std::optional<console::Key> key = keyForSequence(value))
+      named.codes.emplace_back(code, *key);
   }
   decoder_ = KeyDecoder(std::move(named));
 
