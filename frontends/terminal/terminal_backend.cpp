@@ -203,13 +203,18 @@ std::string TerminalBackend::lastFrameText() const {
 
 double TerminalBackend::now() { return clock_.now(); }
 
-double TerminalBackend::secondsSinceMidnight() {
+std::int32_t hundredthsOfDay(int hour, int minute, int second, long nanoseconds) {
+  constexpr long NanosecondsPerHundredth = 10'000'000;
+  const std::int32_t seconds = (hour * 60 + minute) * 60 + std::min(second, 59);
+  return seconds * 100 + static_cast<std::int32_t>(nanoseconds / NanosecondsPerHundredth);
+}
+
+std::int32_t TerminalBackend::hundredthsSinceMidnight() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm local {};
   localtime_r(&ts.tv_sec, &local);
-  const long hundredths = ts.tv_nsec / 10'000'000;
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
+  return hundredthsOfDay(local.tm_hour, local.tm_min, local.tm_sec, ts.tv_nsec);
 }
 
 // ---------------------------------------------------------------------------------------

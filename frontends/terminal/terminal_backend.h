@@ -24,6 +24,10 @@ class TerminalUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The hundredths since midnight of a local time of day, counted in whole numbers: a leap
+// second counts as the last second of the day.
+std::int32_t hundredthsOfDay(int hour, int minute, int second, long nanoseconds);
+
 class TerminalBackend : public console::Backend {
  public:
   // The smallest terminal the game fits in.
@@ -57,7 +61,7 @@ class TerminalBackend : public console::Backend {
   void present(const console::Screen& screen) override;
   std::optional<console::Key> readKey() override;
   double now() override;
-  double secondsSinceMidnight() override;
+  std::int32_t hundredthsSinceMidnight() override;
   void sleepUntil(double deadline) override;
   bool waitForKey(double deadline) override;
 
