@@ -289,15 +289,40 @@ void TerminalBackend::redrawAll() {
   doupdate();
 }
 
-void TerminalBackend::drawTooSmallMessage() {
-  char sizeLine[80];
-  std::snprintf(sizeLine, sizeof sizeLine, "This one has %d columns by %d rows.", COLS, LINES);
-  const std::string message[] = {
-      "Tarnwick needs a terminal of at least 80 columns by 25 rows.",
-      sizeLine,
-      "Make the window larger (one more row is often enough) or the font smaller.",
-      "The game is paused and goes on by itself as soon as it fits.",
+std::vector<std::string> tooSmallMessage(int width, int height, bool insideTmux) {
+  auto count = [](int n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
+  // (term.h takes the names `columns` and `lines` for its own.)
+  const int columnsShort = std::max(TerminalBackend::MinimumColumns - width, 0);
+  const int rowsShort = std::max(TerminalBackend::MinimumRows - height, 0);
+  std::string shortBy;
+  std::string make;
+  if (columnsShort > 0 && rowsShort > 0) {
+    shortBy = count(columnsShort, "column") + " and " + count(rowsShort, "row");
+    make = "wider and taller";
+  } else if (columnsShort > 0) {
+    shortBy = count(columnsShort, "column");
+    make = "wider";
+  } else {
+    shortBy = count(rowsShort, "row");
+    make = "taller";
+  }
+  std::vector<std::string> message = {
+      "Tarnwick needs a terminal of at least 80 columns by 25 rows.",
+      "This one has " + count(width, "column") + " by " + count(height, "row") + ": " + shortBy +
+          " short.",
+      "Make the window " + make + ", or the font smaller.",
+  };
+  if (insideTmux && rowsShort > 0)
+    message.emplace_back("Inside tmux the status bar takes a row: 'tmux set status off' frees it.");
+  message.emplace_back("The game is paused and goes on by itself as soon as it fits.");
+  message.emplace_back("Ctrl-C leaves the game.");
+  return message;
+}
+
+void TerminalBackend::drawTooSmallMessage() {
+  const std::vector<std::string> message = tooSmallMessage(COLS, LINES, std::getenv("TMUX"));
   // Each line word-wrapped to the width there is.
   const std::size_t width = static_cast<std::size_t>(std::max(COLS, 1));
   int row = 0;

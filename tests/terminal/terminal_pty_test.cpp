@@ -285,7 +285,9 @@ TEST(TerminalSession, TooSmallShowsWhatIsNeededAndFreezesTheClockUntilItFits) {
   ASSERT_TRUE(session.pumpUntil([&] {
     return session.output().find("80 columns by 25 rows") != std::string::npos;
   })) << session.output();
-  EXPECT_NE(session.output().find("This one has 80 columns by 24 rows."), std::string::npos);
+  EXPECT_NE(session.output().find("This one has 80 columns by 24 rows: 1 row short."),
+            std::string::npos);
+  EXPECT_NE(session.output().find("Ctrl-C leaves the game."), std::string::npos);
   session.type("k");  // a key at a game that cannot be seen is dropped
   session.pump(0.3);
   EXPECT_EQ(readLines(log).size(), 1u);
