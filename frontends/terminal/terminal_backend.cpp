@@ -30,6 +30,12 @@
 #include "frontends/terminal/stand_ins.h"
 #include "frontends/terminal/terminal_signals.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// ncurses keeps the screen it began to set up for a terminal type it then cannot find, and
+// the program ends soon after saying so: not a leak worth a failed run under the sanitizer.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+#endif
+
 namespace tarnwick::terminal {
 
 namespace {
