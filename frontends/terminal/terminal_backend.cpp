@@ -144,8 +144,8 @@ TerminalBackend::TerminalBackend() {
   }
   wbkgdset(stdscr, static_cast<chtype>(' ') | static_cast<chtype>(COLOR_PAIR(colorPair(7, 0))));
 
-  // The keypad in application mode types digits; Shift with the cursor keys, known to
-  // ncurses only by name in xterm-like terminals, gives the shifted keypad's digits.
+  // The keypad in application mode types digits. The function keys and the modified keys,
+  // many known to ncurses only by their terminfo names, give what their sequences decode to.
   for (const auto& [sequence, code] : keypadBindings()) {
     define_key(sequence.c_str(), 0);
     define_key(sequence.c_str(), code);

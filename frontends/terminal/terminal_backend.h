@@ -18,8 +18,8 @@
 namespace tarnwick::terminal {
 
 // The terminal cannot host the game: standard input or output is not a terminal, or the
-// terminal type is unknown. The message says so and what to do; main prints it and exits
-// with status 2.
+// terminal type is unknown or cannot draw the screen. The message says so and what to do;
+// main prints it and exits with status 2.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -43,7 +43,8 @@ class TerminalBackend : public console::Backend {
   static constexpr int EscapeDelayMs = 25;
 
   // Takes over the terminal on standard input and output (alternate screen, no echo,
-  // keys one at a time, hidden cursor). Throws TerminalUnavailable when it cannot.
+  // keys one at a time, hidden cursor). Throws TerminalUnavailable when it cannot: then
+  // nothing has been sent to the terminal.
   TerminalBackend();
   // Gives the terminal back as it was (endwin, the saved settings), then prints the last
   // frame as plain text unless told not to, so the last screen stays readable.

@@ -322,7 +322,7 @@ void KeyDecoder::feedCharacter(char32_t c) {
   } else if (c < 32) {
     emit(plainKey(static_cast<std::uint8_t>(c)));  // Tab and the Ctrl letters, as the PC gave them
   } else if (c >= 0x80 && c < 0xA0) {
-    // The C1 control characters are no key's.
+    // C1 control characters come from no key.
   } else {
     emit(plainKey(unicodeToCp437(c)));
   }
@@ -419,6 +419,7 @@ void KeyDecoder::finishSs3(char32_t final) {
       return;
     }
   }
+  // Any other final: no key.
 }
 
 std::vector<Key> decodeBytes(std::string_view bytes) {
