@@ -139,10 +139,9 @@ std::string Console::inputLine(std::string_view prompt) {
 }
 
 double Console::timerSeconds() {
+  // One division of a whole count: the reading is the double nearest to its hundredths.
   const double seconds =
-      source_
-          ? source_->nextTimer()
-          : std::floor(backend_.secondsSinceMidnight() * HundredthsPerSecond) / HundredthsPerSecond;
+      source_ ? source_->nextTimer() : backend_.hundredthsSinceMidnight() / HundredthsPerSecond;
   if (recorder_) recorder_->recordTimer(seconds);
   return seconds;
 }

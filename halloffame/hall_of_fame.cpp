@@ -64,6 +64,8 @@ std::optional<std::string> readTypedName(std::string_view line) {
 void askPlayerName(std::string& name, console::Console& console) {
   console.clearScreen();
   console.printText("You have qualified for the hall of fame.", true);
+  // Keys typed while the loss tune held the game (steering keys, mostly) are not the name.
+  console.discardKeys();
   for (;;) {
     std::optional<std::string> typed = readTypedName(console.inputLine("What is your name"));
     if (typed) {
@@ -101,6 +103,8 @@ void showHallOfFame(float& score, console::Console& console, const ScoreFile& sc
   if (!message.empty()) showMessage(message, console);
   console.moveCursor(PromptRow, PromptColumn);
   console.printText("Press any key to continue...", true);
+  // Only a key typed once the table is up closes it; one typed before was meant for the pit.
+  console.discardKeys();
   console.waitForKey();
 }
 

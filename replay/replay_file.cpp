@@ -28,6 +28,10 @@ constexpr std::size_t ExtendedKeyLength = 2;
 constexpr int LargestScanCode = 255;
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char LastPrintable = 0x7e;
+// Why a recording of version 1 is refused.
+constexpr const char* OlderVersionNote =
+    ", whose hall of fame drops the keys typed before its prompts, so the run would not "
+    "play the same: record it again";
 
 struct NamedKey {
   std::string_view name;
@@ -290,7 +294,8 @@ void ReplayPlayer::parse(std::string_view text, const std::string& name) {
       if (*version != ReplayRecorder::FormatVersion) {
         throw ReplayFormatError(name + " is a replay of format version " +
                                 std::to_string(*version) + "; this Tarnwick plays version " +
-                                std::to_string(ReplayRecorder::FormatVersion));
+                                std::to_string(ReplayRecorder::FormatVersion) +
+                                (*version == 1 ? OlderVersionNote : ""));
       }
       sawHeader = true;
       continue;

@@ -1,7 +1,7 @@
 // Recorded runs on disk: a small, versioned, line-based text file of every outside input.
 //
 // The file, one item a line ("#" starts a comment outside quotes; blank lines are skipped):
-//   tarnwick-replay 1               the format and its version
+//   tarnwick-replay 2               the format and its version
 //   scores none | scores "..."      the score file's bytes as the run found them
 //   key "s" | key esc | key enter | key backspace | key ext 80
 //                                   a key poll that gave a key (other bytes in quotes: \xNN)
@@ -36,7 +36,9 @@ class ReplayFormatError : public std::runtime_error {
 // other input comes, and by the destructor.
 class ReplayRecorder : public console::InputRecorder {
  public:
-  static constexpr int FormatVersion = 1;
+  // 2: the hall of fame drops the keys typed before its name question and its table, so
+  // a run of version 1 with keys typed ahead there would play differently.
+  static constexpr int FormatVersion = 2;
 
   // Creates `path` and writes the header, with the score file's bytes as the run found
   // them (nothing: there was none). Throws std::runtime_error saying why it cannot.

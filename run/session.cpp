@@ -12,6 +12,7 @@
 #include "console/headless_backend.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
+#include "run/sound_note.h"
 
 namespace tarnwick::run {
 
@@ -114,8 +115,7 @@ int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
 
 int Session::finish(int status, std::ostream& errors) {
   if (!outOfStep_.empty()) errors << "tarnwick: the replay is out of step: " << outOfStep_ << "\n";
-  if (!options_.mute && !soundOff_.empty())
-    errors << "tarnwick: sound was off: " << soundOff_ << "\n";
+  if (!options_.mute && !soundOff_.empty()) errors << soundOffNote(soundOff_) << "\n";
   if (recorder_ && !recorder_->finish()) {
     errors << "tarnwick: the recording " << *options_.record << " could not be written in full\n";
     if (status == ExitOk) status = ExitFailure;

@@ -22,7 +22,8 @@ namespace tarnwick::run {
 inline constexpr const char* ScoreFileName = "tarnwick.sco";
 
 // Opens the loudspeaker for a run on `gameClock` (read from the audio thread, so it must
-// be thread-safe). Returns nullptr, with the reason in `whyNot`, when there is none.
+// be thread-safe). Returns nullptr, with the reason in a few plain words in `whyNot`, when
+// there is none.
 using AudioOpener = std::function<std::unique_ptr<console::AudioOut>(
     std::function<double()> gameClock, std::string& whyNot)>;
 

@@ -39,7 +39,19 @@ class StderrMuted {
   int saved_ = -1;
 };
 
+bool mentions(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
+
 }  // namespace
+
+std::string plainSoundCause(std::string_view sdlReason, bool started) {
+  if (!started) return "no sound system found";
+  if (mentions(sdlReason, "busy") || mentions(sdlReason, "Busy")) return "sound device busy";
+  if (mentions(sdlReason, "ermission") || mentions(sdlReason, "denied"))
+    return "sound not permitted";
+  return "no sound device found";
+}
 
 // The device's callback, on SDL's audio thread.
 struct SdlAudioCallback {
@@ -59,7 +71,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock, std:
   SDL_LogSetOutputFunction(&dropSdlLog, nullptr);
   StderrMuted muted;
   if (SDL_Init(SDL_INIT_AUDIO) != 0) {
-    whyNot = SDL_GetError();
+    whyNot = plainSoundCause(SDL_GetError(), false);
     return nullptr;
   }
   // From here on the destructor closes the subsystem again, on failure too.
@@ -74,8 +86,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock, std:
   SDL_AudioSpec have{};
   audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (audio->device_ == 0) {
-    whyNot = SDL_GetError();
-    if (whyNot.empty()) whyNot = "no audio device";
+    whyNot = plainSoundCause(SDL_GetError(), true);
     return nullptr;
   }
   audio->sampleRate_ = have.freq;

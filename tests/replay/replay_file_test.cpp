@@ -61,7 +61,7 @@ TEST_F(ReplayFile, WritesOneReadableLineAnInputWithEmptyPollsCompressed) {
              keyPoll(extendedKey(200)), keyPoll("\""), keyPoll(plainKey(0xe9)), queue(5),
              keyPoll(""), keyPoll(""), keyPoll(""), timer(0)});
   EXPECT_EQ(text,
-            "tarnwick-replay 1\n"
+            "tarnwick-replay 2\n"
             "scores none\n"
             "timer 43200.25\n"
             "idle 2\n"
@@ -122,7 +122,7 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
   ReplayRecorder recorder(file(), std::nullopt);
   recordAll(recorder, {timer(1.5), keyPoll("s"), queue(2), keyPoll(""), keyPoll("")});
   // Still recording: what a killed run leaves on disk.
-  EXPECT_EQ(readBytes(file()), "tarnwick-replay 1\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
+  EXPECT_EQ(readBytes(file()), "tarnwick-replay 2\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
   ReplayPlayer player(file());
   EXPECT_EQ(player.nextTimer(), 1.5);
   EXPECT_EQ(player.nextKey(), "s");
@@ -132,7 +132,7 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
 
 TEST(ReplayPlayerText, CommentsBlankLinesAndLineEndsAreAllowed) {
   ReplayPlayer player = ReplayPlayer::fromText(
-      "tarnwick-replay 1\r\n# a run\r\n\r\nscores \"#x\"  # the table\nkey \"#\"  # a hash\n  idle "
+      "tarnwick-replay 2\r\n# a run\r\n\r\nscores \"#x\"  # the table\nkey \"#\"  # a hash\n  idle "
       "2\nkey enter\n"
       "key backspace\nkey ext 72\ntimer 12.5\n");
   EXPECT_EQ(player.scoreFileBytes(), "#x");
@@ -165,7 +165,7 @@ TEST(ReplayPlayerText, AskingForAnotherKindNamesTheLineAndBothSides) {
   };
   for (const auto& c : cases) {
     ReplayPlayer player =
-        ReplayPlayer::fromText(std::string("tarnwick-replay 1\nscores none\n") + c.body);
+        ReplayPlayer::fromText(std::string("tarnwick-replay 2\nscores none\n") + c.body);
     for (int i = 0; i < c.skipKeys; ++i) player.nextKey();
     try {
       const std::string asked = c.asked;
@@ -190,27 +190,31 @@ TEST(ReplayPlayerText, RefusesWhatIsNotAReplayOfThisVersion) {
       {"a longer magic word", "tarnwick-replayer 1\nscores none\n", "run is not a Tarnwick replay"},
       {"no version", "tarnwick-replay\nscores none\n",
        "run is not a Tarnwick replay (no format version)"},
-      {"a newer version", "tarnwick-replay 2\nscores none\n",
-       "run is a replay of format version 2; this Tarnwick plays version 1"},
-      {"no scores line", "tarnwick-replay 1\n", "run has no scores line"},
-      {"an input before the scores", "tarnwick-replay 1\nkey \"s\"\n",
+      {"a newer version", "tarnwick-replay 3\nscores none\n",
+       "run is a replay of format version 3; this Tarnwick plays version 2"},
+      {"version 1, whose hall of fame read keys typed ahead", "tarnwick-replay 1\nscores none\n",
+       "run is a replay of format version 1; this Tarnwick plays version 2, whose hall of fame "
+       "drops the keys typed before its prompts, so the run would not play the same: record it "
+       "again"},
+      {"no scores line", "tarnwick-replay 2\n", "run has no scores line"},
+      {"an input before the scores", "tarnwick-replay 2\nkey \"s\"\n",
        "run line 2: the score file's snapshot (scores) must come first"},
-      {"bad scores", "tarnwick-replay 1\nscores 12\n", "run line 2: cannot read the scores"},
-      {"an unknown item", "tarnwick-replay 1\nscores none\nmouse 1 2\n",
+      {"bad scores", "tarnwick-replay 2\nscores 12\n", "run line 2: cannot read the scores"},
+      {"an unknown item", "tarnwick-replay 2\nscores none\nmouse 1 2\n",
        "run line 3: unknown item 'mouse'"},
-      {"an empty key", "tarnwick-replay 1\nscores none\nkey \"\"\n",
+      {"an empty key", "tarnwick-replay 2\nscores none\nkey \"\"\n",
        "run line 3: cannot read the key '\"\"'"},
-      {"a bad escape", "tarnwick-replay 1\nscores none\nkey \"\\q\"\n",
+      {"a bad escape", "tarnwick-replay 2\nscores none\nkey \"\\q\"\n",
        "run line 3: cannot read the key '\"\\q\"'"},
-      {"a scan code too large", "tarnwick-replay 1\nscores none\nkey ext 256\n",
+      {"a scan code too large", "tarnwick-replay 2\nscores none\nkey ext 256\n",
        "run line 3: cannot read the key 'ext 256'"},
-      {"no idle count", "tarnwick-replay 1\nscores none\nidle 0\n",
+      {"no idle count", "tarnwick-replay 2\nscores none\nidle 0\n",
        "run line 3: cannot read the idle count '0'"},
-      {"a negative queue", "tarnwick-replay 1\nscores none\nqueue -1\n",
+      {"a negative queue", "tarnwick-replay 2\nscores none\nqueue -1\n",
        "run line 3: cannot read the queue count '-1'"},
-      {"a timer past midnight", "tarnwick-replay 1\nscores none\ntimer 86400.00\n",
+      {"a timer past midnight", "tarnwick-replay 2\nscores none\ntimer 86400.00\n",
        "run line 3: cannot read the timer value '86400.00'"},
-      {"a timer that is no number", "tarnwick-replay 1\nscores none\ntimer nan\n",
+      {"a timer that is no number", "tarnwick-replay 2\nscores none\ntimer nan\n",
        "run line 3: cannot read the timer value 'nan'"},
   };
   for (const auto& c : cases) {
