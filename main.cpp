@@ -1,5 +1,6 @@
 // Tarnwick's entry point: reads the options and plays the run on the front end they
 // choose (the terminal, or headless for a replay).
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "run/session.h"
 #ifdef TARNWICK_HAVE_TERMINAL
 #include "frontends/terminal/terminal_run.h"
+#include "frontends/terminal/terminal_signals.h"
 #endif
 #ifdef TARNWICK_HAVE_SDL
 #include "frontends/sdl/sdl_audio.h"
@@ -31,8 +33,26 @@ run::AudioOpener loudspeaker() {
 #endif
 }
 
+// A headless replay ends by a terminating signal, or by a reader of its output that went
+// away, as it would without a handler, but removes the replay's private score folder first.
+extern "C" void endHeadlessBySignal(int signal) {
+  run::Session::removeReplayScoresNow();
+  std::raise(signal);  // the action is the default again: delivered once this returns
+}
+
+void installHeadlessSignalCleanup() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    struct sigaction action {};
+    action.sa_handler = endHeadlessBySignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
 // A replay at full speed with no terminal: the final screen and score on stdout.
 int playHeadless(const run::Options& options) {
+  installHeadlessSignalCleanup();
   run::Session session(options);
   console::HeadlessBackend backend;
   const int status = session.play(backend, {});
@@ -45,6 +65,8 @@ int playHeadless(const run::Options& options) {
 int playOnTerminal(const run::Options& options) {
 #ifdef TARNWICK_HAVE_TERMINAL
   auto session = std::make_unique<run::Session>(options);
+  // A second Ctrl-C or a crash ends the process at once: the replay's folder goes with it.
+  terminal::setEmergencyCleanup(&run::Session::removeReplayScoresNow);
   const int status = terminal::runOnTerminal(
       [&](console::Backend& backend) { return session->play(backend, loudspeaker()); },
       [&] { session.reset(); });
