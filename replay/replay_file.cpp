@@ -340,6 +340,12 @@ namespace {
 
 using Lines = ReplayPlayer::Lines;
 
+// 64 empty lines.
+constexpr std::string_view EmptyBlock =
+    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+static_assert(EmptyBlock.size() == 64);
+
 // A file or a pipe, read a piece at a time as its lines are asked for.
 class StreamLines final : public Lines {
  public:
@@ -363,6 +369,12 @@ class StreamLines final : public Lines {
         return Got::Line;
       }
       if (emptyLines && !started) {
+        // A long run of empty lines passes a block at a time.
+        while (size_ - at_ >= EmptyBlock.size() &&
+               std::memcmp(piece_.data() + at_, EmptyBlock.data(), EmptyBlock.size()) == 0) {
+          at_ += EmptyBlock.size();
+          *emptyLines += EmptyBlock.size();
+        }
         while (at_ < size_ && piece_[at_] == '\n') {
           ++at_;
           ++*emptyLines;

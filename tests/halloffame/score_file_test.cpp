@@ -378,8 +378,7 @@ TEST_F(ScoreFileTest, ALinkToWhatIsNotACleanScoreFileIsNeverWrittenThrough) {
     std::function<void()> make;
     std::string problem;
   } cases[] = {
-      {"a text file",
-       [&] { writeBytes(target, "# my notes\nexport PATH=/usr/bin\n"); },
+      {"a text file", [&] { writeBytes(target, "# my notes\nexport PATH=/usr/bin\n"); },
        "tarnwick.sco leads to a file that is not a clean score file"},
       {"a damaged score file", [&] { writeBytes(target, "\"ANN\",lots\r\n"); },
        "tarnwick.sco leads to a file that is not a clean score file"},

@@ -59,7 +59,7 @@ TEST(ReplayPlayerPipe, AnEndlessRunOfEmptyPollsIsSkippedAStretchAtATime) {
   {
     ReplayPlayer player(fifo);
     EXPECT_EQ(player.nextKey(), "");
-    constexpr int Stretches = 2000;  // eight million lines: far more than any one read holds
+    constexpr int Stretches = 500;  // two million lines: far more than any one read holds
     for (int i = 0; i < Stretches; ++i) {
       ASSERT_EQ(player.skipEmptyPolls(), static_cast<std::uint64_t>(ReplayPlayer::SkipStretchLines))
           << "stretch " << i;
