@@ -35,19 +35,23 @@ run::AudioOpener loudspeaker() {
 
 // A headless replay ends by a terminating signal, or by a reader of its output that went
 // away, as it would without a handler, but removes the replay's private score folder first.
+constexpr int HeadlessEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
 extern "C" void endHeadlessBySignal(int signal) {
   run::Session::removeReplayScoresNow();
-  std::raise(signal);  // the action is the default again: delivered once this returns
+  // All of these stay blocked until the handler returns: then the signal ends the process.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
 }
 
 void installHeadlessSignalCleanup() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    struct sigaction action {};
-    action.sa_handler = endHeadlessBySignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal, &action, nullptr);
-  }
+  struct sigaction action {};
+  action.sa_handler = endHeadlessBySignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : HeadlessEndingSignals) sigaddset(&action.sa_mask, signal);
+  // No SA_RESETHAND: a second signal close behind the first must wait for the cleanup, not
+  // end the process before it.
+  for (int signal : HeadlessEndingSignals) sigaction(signal, &action, nullptr);
 }
 
 // A replay at full speed with no terminal: the final screen and score on stdout.

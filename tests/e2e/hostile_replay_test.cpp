@@ -138,6 +138,23 @@ TEST_F(ReplayScoresFolder, IsGoneWhenASignalEndsAHeadlessReplay) {
   }
 }
 
+// A second signal close behind the first (timeout(1) sends one to the program and one to its
+// group) waits for the cleanup.
+TEST_F(ReplayScoresFolder, IsGoneWhenTwoSignalsComeAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::filesystem::path fifo = cwd_ / ("twice-" + std::to_string(round) + ".replay");
+    FifoWriter writer(fifo, writeEndlessIdle);
+    RunningTarnwick run({"--replay", fifo.string(), "--headless"}, cwd_.path(), environment());
+    ASSERT_TRUE(pollUntil([&] { return folderMade(); }, 20.0)) << "the replay did not start";
+    run.signal(SIGINT);
+    run.signal(round % 2 == 0 ? SIGINT : SIGTERM);
+    const int status = run.wait().status;
+    EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << status;
+    ASSERT_EQ(entries(temp_.path()), std::vector<std::string>{});
+  }
+}
+
 // The final screen written to a reader that went away: SIGPIPE ends the run. (A screen of
 // pit walls is more than the output's buffer, so it is written while the run is alive.)
 TEST_F(ReplayScoresFolder, IsGoneWhenTheOutputsReaderWentAway) {
