@@ -60,27 +60,17 @@ bool isExtended(const Key& key) {
   return key.size() == ExtendedKeyLength && key[0] == ExtendedPrefix;
 }
 
-// A key line as the file writes it, the extended key's name in a comment.
-std::string keyLine(const Key& key) {
+// A key line, the extended key's name after `nameOpen` (a comment in the file, parentheses
+// in a message); a message cuts a long string.
+std::string keyLine(const Key& key, std::string_view nameOpen, std::string_view nameClose,
+                    bool forMessage = false) {
+  if (forMessage && key.size() > 1 && !isExtended(key)) return "key " + quoteForMessage(key);
   std::string line = "key " + formatReplayKey(key);
   if (isExtended(key)) {
     const std::string_view name = scanName(static_cast<std::uint8_t>(key[1]));
-    if (!name.empty()) line += "  # " + std::string(name);
+    if (!name.empty()) line += std::string(nameOpen) + std::string(name) + std::string(nameClose);
   }
   return line;
-}
-
-// A key line for a message: the extended key's name in parentheses, a long string cut.
-std::string describeKeyLine(const Key& key) {
-  if (isExtended(key) || key.size() == 1) {
-    std::string line = "key " + formatReplayKey(key);
-    if (isExtended(key)) {
-      const std::string_view name = scanName(static_cast<std::uint8_t>(key[1]));
-      if (!name.empty()) line += " (" + std::string(name) + ")";
-    }
-    return line;
-  }
-  return "key " + quoteForMessage(key);
 }
 
 std::string hexByte(unsigned char byte) {
@@ -301,7 +291,7 @@ void ReplayRecorder::recordKey(const Key& key) {
     return;
   }
   flushEmptyPolls();
-  writeLine(keyLine(key));
+  writeLine(keyLine(key, "  # ", ""));
 }
 
 void ReplayRecorder::recordEmptyPolls(std::uint64_t count) {
@@ -596,7 +586,7 @@ ReplayPlayer::Entry& ReplayPlayer::expect(Kind kind, const char* asked) {
   if (held != kind) {
     std::string holds;
     switch (entry.kind) {
-      case Kind::Key: holds = describeKeyLine(entry.key); break;
+      case Kind::Key: holds = keyLine(entry.key, " (", ")", true); break;
       case Kind::Idle: holds = "idle " + std::to_string(entry.count); break;
       case Kind::Timer: holds = "timer " + formatTimer(entry.timer); break;
       case Kind::Queue: holds = "queue " + std::to_string(entry.count); break;
