@@ -47,7 +47,8 @@ std::optional<std::string> readScoreSnapshot(const std::filesystem::path& path) 
 constexpr const char* ScoreFileSuffixes[] = {"", ".lock", ".bad", ".tmp", ".bad.tmp"};
 
 // The replay's private folder as a signal handler removes it: names laid out in fixed
-// storage before they are armed, so the handler only calls unlink and rmdir.
+// storage before they are armed, so the handler only calls unlink and rmdir. The program
+// plays one replay at a time; this holds the latest.
 struct SignalSafeFolder {
   char folder[PATH_MAX];
   char files[std::size(ScoreFileSuffixes)][PATH_MAX];

@@ -138,6 +138,32 @@ TEST_F(ReplayScoresFolder, IsGoneWhenASignalEndsAHeadlessReplay) {
   }
 }
 
+// A signal after the game saved a score in the private folder: the file and its lock go too.
+TEST_F(ReplayScoresFolder, IsGoneWhenASignalEndsAReplayThatSavedAScore) {
+  const std::string recording = readBytes(std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" /
+                                          "replays" / "hall_of_fame.replay");
+  std::atomic<bool> done = false;
+  FifoWriter writer(cwd_ / "saved.replay", [&](const FifoWriter::Send& send) {
+    send(recording.substr(0, recording.rfind("key \"n\"")));  // up to the play-again answer
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // then stalls
+  });
+  RunningTarnwick run({"--replay", "saved.replay", "--headless"}, cwd_.path(), environment());
+  const bool saved = pollUntil(
+      [&] {
+        for (const auto& folder : std::filesystem::directory_iterator(temp_.path())) {
+          if (std::filesystem::exists(folder.path() / "tarnwick.sco.lock")) return true;
+        }
+        return false;
+      },
+      20.0);
+  run.signal(SIGTERM);
+  const int status = run.wait().status;
+  done = true;
+  ASSERT_TRUE(saved) << "the replay saved no score";
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(entries(temp_.path()), std::vector<std::string>{});
+}
+
 // A second signal close behind the first (timeout(1) sends one to the program and one to its
 // group) waits for the cleanup.
 TEST_F(ReplayScoresFolder, IsGoneWhenTwoSignalsComeAtOnce) {
