@@ -1,5 +1,6 @@
 // Tarnwick's entry point: reads the options and plays the run on the front end they
 // choose (the terminal, or headless for a replay).
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "run/session.h"
 #ifdef TARNWICK_HAVE_TERMINAL
 #include "frontends/terminal/terminal_run.h"
+#include "frontends/terminal/terminal_signals.h"
 #endif
 #ifdef TARNWICK_HAVE_SDL
 #include "frontends/sdl/sdl_audio.h"
@@ -31,8 +33,30 @@ run::AudioOpener loudspeaker() {
 #endif
 }
 
+// A headless replay ends by a terminating signal, or by a reader of its output that went
+// away, as it would without a handler, but removes the replay's private score folder first.
+constexpr int HeadlessEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+extern "C" void endHeadlessBySignal(int signal) {
+  run::Session::removeReplayScoresNow();
+  // All of these stay blocked until the handler returns: then the signal ends the process.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void installHeadlessSignalCleanup() {
+  struct sigaction action {};
+  action.sa_handler = endHeadlessBySignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : HeadlessEndingSignals) sigaddset(&action.sa_mask, signal);
+  // No SA_RESETHAND: a second signal close behind the first must wait for the cleanup, not
+  // end the process before it.
+  for (int signal : HeadlessEndingSignals) sigaction(signal, &action, nullptr);
+}
+
 // A replay at full speed with no terminal: the final screen and score on stdout.
 int playHeadless(const run::Options& options) {
+  installHeadlessSignalCleanup();
   run::Session session(options);
   console::HeadlessBackend backend;
   const int status = session.play(backend, {});
@@ -45,6 +69,8 @@ int playHeadless(const run::Options& options) {
 int playOnTerminal(const run::Options& options) {
 #ifdef TARNWICK_HAVE_TERMINAL
   auto session = std::make_unique<run::Session>(options);
+  // A second Ctrl-C or a crash ends the process at once: the replay's folder goes with it.
+  terminal::setEmergencyCleanup(&run::Session::removeReplayScoresNow);
   const int status = terminal::runOnTerminal(
       [&](console::Backend& backend) { return session->play(backend, loudspeaker()); },
       [&] { session.reset(); });

@@ -54,6 +54,11 @@ class Session {
   // The score of the last game that ended with its last ship, if any did.
   std::optional<float> lastScore() const { return lastScore_; }
 
+  // Removes the private score folder of the replay that is playing, if any, from a signal
+  // handler about to end the process (async-signal-safe): a front end's way out that
+  // cannot unwind to the destructor.
+  static void removeReplayScoresNow() noexcept;
+
  private:
   class ReplayScores;
 
@@ -63,6 +68,7 @@ class Session {
   std::unique_ptr<replay::ReplayRecorder> recorder_;
   std::string soundOff_;
   std::string outOfStep_;  // where a replay went out of step
+  std::string damaged_;    // the damaged line a replay from a pipe stopped at
   console::Screen lastScreen_;
   std::optional<float> lastScore_;
 };

@@ -2,8 +2,12 @@
 // when the score cannot be saved.
 #include "halloffame/hall_of_fame.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -11,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/error_stop.h"
 #include "console/keys.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
@@ -220,6 +225,36 @@ TEST_F(HallOfFameTest, AScoreThatCannotBeSavedIsSaidOnRow22) {
   EXPECT_EQ(row(20), std::string(29, ' ') + "Press any key to continue...");
   EXPECT_EQ(h.console.screen().cursorRow(), 21);
   EXPECT_EQ(h.console.screen().cursorColumn(), 1);
+}
+
+// Another game holds the file: the player reads that the game waits, and a terminating
+// signal (the front end throws SignalStop from its wait) ends the wait at the first pause,
+// the file as it was.
+TEST_F(HallOfFameTest, WaitingForAnotherGameIsShownAndASignalEndsTheWait) {
+  writeBytes(path, "\"ANN\",5200\r\n");
+  writeBytes(file.lockPath(), "");
+  const int other = ::open(file.lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  type("BEN");
+  int pauses = 0;
+  const auto answerPrompts = h.backend.onWait;
+  h.backend.onWait = [&](console::HeadlessBackend& backend, double deadline) {
+    if (deadline == console::Forever) return answerPrompts(backend, deadline);
+    ++pauses;
+    if (trimRight(backend.lastFrame().rowText(22)) == "waiting for another game to save...")
+      throw console::SignalStop{SIGINT};
+  };
+  float score = 6000;
+  try {
+    showHallOfFame(score, h.console, file);
+    ADD_FAILURE() << "the save did not wait";
+  } catch (const console::SignalStop& stop) {
+    EXPECT_EQ(stop.signal, SIGINT);
+  }
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\n");
+  ::close(other);
 }
 
 TEST_F(HallOfFameTest, ADamagedFileIsKeptAndThePlayerIsTold) {
