@@ -19,7 +19,10 @@ inline constexpr char BackspaceChar = 8;
 namespace scan {
 inline constexpr std::uint8_t Home = 71, Up = 72, PageUp = 73, Left = 75, Centre = 76, Right = 77,
                               End = 79, Down = 80, PageDown = 81;
-}
+inline constexpr std::uint8_t Insert = 82, Delete = 83;
+inline constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65,
+                              F8 = 66, F9 = 67, F10 = 68, F11 = 133, F12 = 134;
+}  // namespace scan
 
 // The two-character key of an extended key with scan code `code`.
 Key extendedKey(std::uint8_t code);
