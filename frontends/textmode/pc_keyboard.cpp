@@ -36,6 +36,8 @@ std::optional<PadKey> padKeyOf(PcKey key) {
     case PcKey::End: return PadKey{scan::End, 117, 159, '1', false};
     case PcKey::Down: return PadKey{scan::Down, 145, 160, '2', false};
     case PcKey::PageDown: return PadKey{scan::PageDown, 118, 161, '3', false};
+    case PcKey::Insert: return PadKey{scan::Insert, 146, 162, NoDigit, false};
+    case PcKey::Delete: return PadKey{scan::Delete, 147, 163, NoDigit, false};
     case PcKey::Keypad7: return PadKey{scan::Home, 119, NoCode, '7', true};
     case PcKey::Keypad8: return PadKey{scan::Up, 141, NoCode, '8', true};
     case PcKey::Keypad9: return PadKey{scan::PageUp, 132, NoCode, '9', true};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick::sdl::testing {
+namespace tarnwick::textmode::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -123,4 +123,4 @@ inline Bytes gzip(const Bytes& bytes) {
   return out;
 }
 
-}  // namespace tarnwick::sdl::testing
+}  // namespace tarnwick::textmode::testing

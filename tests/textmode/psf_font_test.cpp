@@ -1,6 +1,6 @@
 // PSF fonts: Debian's console font, small fonts of both versions made here, and damaged
 // files of every kind, which must give a reason and never a crash.
-#include "frontends/sdl/psf_font.h"
+#include "frontends/textmode/psf_font.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <random>
 
 #include "console/cp437.h"
-#include "psf_builder.h"
+#include "textmode/psf_builder.h"
 
-namespace tarnwick::sdl {
+namespace tarnwick::textmode {
 namespace {
 
 using testing::Bytes;
@@ -59,7 +59,7 @@ std::vector<TableEntry> reversedCp437Table(std::size_t glyphs) {
 }
 
 TEST(PsfFont, DebiansDefaultFontCoversEveryCode) {
-  const Cp437Load load = Cp437Glyphs::load(DefaultFontPath);
+  const Cp437Load load = loadCp437Glyphs(DefaultFontPath);
   ASSERT_TRUE(load.glyphs) << load.error << " (install console-data)";
   const Cp437Glyphs& glyphs = *load.glyphs;
   EXPECT_EQ(glyphs.width(), 8);
@@ -110,7 +110,7 @@ TEST(PsfFont, Psf1GlyphsComeThroughTheUnicodeTable) {
     EXPECT_EQ(load.font->glyphFor(U'A'), 255u - 'A');
     EXPECT_EQ(load.font->glyphFor(U'\u0301'), std::nullopt);
 
-    const Cp437Load glyphs = Cp437Glyphs::fromFont(*load.font);
+    const Cp437Load glyphs = cp437GlyphsOf(*load.font);
     ASSERT_TRUE(glyphs.glyphs) << glyphs.error;
     EXPECT_TRUE(glyphs.glyphs->missingCodes().empty()) << glyphs.glyphs->describeMissing();
     for (int code = 0; code < 256; ++code) {
@@ -141,7 +141,7 @@ TEST(PsfFont, Psf2WideGlyphsAndUtf8Table) {
   EXPECT_EQ(font.glyphFor(U'\u0416'), std::nullopt);  // only inside a sequence
   EXPECT_EQ(font.glyph(299).size(), 24u);
 
-  const Cp437Load glyphs = Cp437Glyphs::fromFont(font);
+  const Cp437Load glyphs = cp437GlyphsOf(font);
   ASSERT_TRUE(glyphs.glyphs) << glyphs.error;
   EXPECT_EQ(glyphs.glyphs->width(), 10);
   for (int code = 0; code < 256; ++code) {
@@ -185,7 +185,7 @@ TEST(PsfFont, MissingGlyphsAreListedAndShownByAStandIn) {
     if (c.replacementGlyph) table[200].singles = U"\uFFFD";
     const PsfLoad font = PsfFont::parse(testing::psf2(8, 8, 256, table));
     ASSERT_TRUE(font.font) << font.error;
-    const Cp437Load glyphs = Cp437Glyphs::fromFont(*font.font);
+    const Cp437Load glyphs = cp437GlyphsOf(*font.font);
     ASSERT_TRUE(glyphs.glyphs) << glyphs.error;
     std::vector<std::uint8_t> missing;
     for (int code = 1; code < 32; ++code) missing.push_back(static_cast<std::uint8_t>(code));
@@ -205,7 +205,7 @@ TEST(PsfFont, DescribesMissingCodesInRuns) {
   for (int code : {1, 3, 4, 5, 200}) table[static_cast<std::size_t>(255 - code)].singles.clear();
   const PsfLoad font = PsfFont::parse(testing::psf1(8, false, table));
   ASSERT_TRUE(font.font) << font.error;
-  const Cp437Load glyphs = Cp437Glyphs::fromFont(*font.font);
+  const Cp437Load glyphs = cp437GlyphsOf(*font.font);
   ASSERT_TRUE(glyphs.glyphs) << glyphs.error;
   EXPECT_EQ(glyphs.glyphs->describeMissing(), "codes 1, 3-5, 200");
 
@@ -213,7 +213,7 @@ TEST(PsfFont, DescribesMissingCodesInRuns) {
   table[255 - 7].singles.clear();
   const PsfLoad one = PsfFont::parse(testing::psf1(8, false, table));
   ASSERT_TRUE(one.font);
-  EXPECT_EQ(Cp437Glyphs::fromFont(*one.font).glyphs->describeMissing(), "code 7");
+  EXPECT_EQ(cp437GlyphsOf(*one.font).glyphs->describeMissing(), "code 7");
 }
 
 TEST(PsfFont, AFontWithoutUnicodeTableLoadsButGivesNoCp437Glyphs) {
@@ -222,7 +222,7 @@ TEST(PsfFont, AFontWithoutUnicodeTableLoadsButGivesNoCp437Glyphs) {
     ASSERT_TRUE(font.font) << font.error;
     EXPECT_FALSE(font.font->hasUnicodeTable());
     EXPECT_EQ(font.font->glyphFor(U'A'), std::nullopt);
-    const Cp437Load glyphs = Cp437Glyphs::fromFont(*font.font);
+    const Cp437Load glyphs = cp437GlyphsOf(*font.font);
     EXPECT_FALSE(glyphs.glyphs);
     EXPECT_NE(glyphs.error.find("no Unicode table"), std::string::npos) << glyphs.error;
   }
@@ -373,7 +373,7 @@ TEST(PsfFont, DamagedBytesAnywhereGiveAFontOrAReason) {
         ASSERT_EQ(glyph.size(), glyphBytes);
         ASSERT_LE(std::ranges::count(glyph, 0xFF), static_cast<std::ptrdiff_t>(glyphBytes));
       }
-      const Cp437Load glyphs = Cp437Glyphs::fromFont(*load.font);
+      const Cp437Load glyphs = cp437GlyphsOf(*load.font);
       ASSERT_TRUE(glyphs.glyphs || !load.font->hasUnicodeTable());
     }
   }
@@ -402,7 +402,7 @@ TEST_F(PsfFontFile, ReadsAFileAndNamesItInErrors) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
-  const Cp437Load load = Cp437Glyphs::load(path);
+  const Cp437Load load = loadCp437Glyphs(path);
   ASSERT_TRUE(load.glyphs) << load.error;
   EXPECT_TRUE(load.glyphs->missingCodes().empty());
 
@@ -417,7 +417,7 @@ TEST_F(PsfFontFile, ReadsAFileAndNamesItInErrors) {
   std::ofstream(plain, std::ios::binary)
       .write(reinterpret_cast<const char*>(noTable.data()),
              static_cast<std::streamsize>(noTable.size()));
-  const Cp437Load noGlyphs = Cp437Glyphs::load(plain);
+  const Cp437Load noGlyphs = loadCp437Glyphs(plain);
   EXPECT_FALSE(noGlyphs.glyphs);
   EXPECT_EQ(noGlyphs.error.rfind("font " + plain.string() + ": the font has no Unicode table", 0),
             0u)
@@ -450,4 +450,4 @@ TEST_F(PsfFontFile, RefusesWhatIsNotARegularFontFileWithoutBlocking) {
 }
 
 }  // namespace
-}  // namespace tarnwick::sdl
+}  // namespace tarnwick::textmode
