@@ -124,12 +124,17 @@ int main(int argc, char** argv) {
       break;
     }
     if (first + 1 >= argc) break;
-    if (arg == "--seconds") phaseSeconds = std::atof(argv[++first]);
-    else if (arg == "--settle") settle = std::atof(argv[++first]);
-    else if (arg == "--label") label = argv[++first];
+    if (arg == "--seconds")
+      phaseSeconds = std::atof(argv[++first]);
+    else if (arg == "--settle")
+      settle = std::atof(argv[++first]);
+    else if (arg == "--label")
+      label = argv[++first];
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: window_meter [--seconds S] [--settle S] [--label NAME] -- program args...\n");
+    std::fprintf(
+        stderr,
+        "usage: window_meter [--seconds S] [--settle S] [--label NAME] -- program args...\n");
     return 2;
   }
 
@@ -193,11 +198,12 @@ int main(int argc, char** argv) {
   const long long woken = switches(program, threads) - switches0;
   const long long peakKiB = statusField("/proc/" + std::to_string(program) + "/status", "VmHWM:");
 
-  std::printf("%s: first picture %.0f ms after start; over %.1f s: CPU %.2f ms/s (%.2f %% of a core), "
-              "%.1f wake-ups/s in %d threads, Xvfb %.2f ms/s; peak RSS %.1f MiB\n",
-              label.c_str(), shown > 0 ? (shown - start) * 1e3 : -1.0, elapsed, cpu * 1e3 / elapsed,
-              cpu * 100 / elapsed, static_cast<double>(woken) / elapsed, threads,
-              xvfbCpu * 1e3 / elapsed, static_cast<double>(peakKiB) / 1024);
+  std::printf(
+      "%s: first picture %.0f ms after start; over %.1f s: CPU %.2f ms/s (%.2f %% of a core), "
+      "%.1f wake-ups/s in %d threads, Xvfb %.2f ms/s; peak RSS %.1f MiB\n",
+      label.c_str(), shown > 0 ? (shown - start) * 1e3 : -1.0, elapsed, cpu * 1e3 / elapsed,
+      cpu * 100 / elapsed, static_cast<double>(woken) / elapsed, threads, xvfbCpu * 1e3 / elapsed,
+      static_cast<double>(peakKiB) / 1024);
   kill(program, SIGTERM);
   waitpid(program, nullptr, 0);
   XCloseDisplay(display);
