@@ -27,6 +27,7 @@
 #include "console/colours.h"
 #include "console/cp437.h"
 #include "console/error_stop.h"
+#include "console/time_of_day.h"
 #include "frontends/terminal/stand_ins.h"
 #include "frontends/terminal/terminal_signals.h"
 
@@ -209,18 +210,8 @@ std::string TerminalBackend::lastFrameText() const {
 
 double TerminalBackend::now() { return clock_.now(); }
 
-std::int32_t hundredthsOfDay(int hour, int minute, int second, long nanoseconds) {
-  constexpr long NanosecondsPerHundredth = 10'000'000;
-  const std::int32_t seconds = (hour * 60 + minute) * 60 + std::min(second, 59);
-  return seconds * 100 + static_cast<std::int32_t>(nanoseconds / NanosecondsPerHundredth);
-}
-
 std::int32_t TerminalBackend::hundredthsSinceMidnight() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local {};
-  localtime_r(&ts.tv_sec, &local);
-  return hundredthsOfDay(local.tm_hour, local.tm_min, local.tm_sec, ts.tv_nsec);
+  return console::localHundredthsSinceMidnight();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -25,10 +25,6 @@ class TerminalUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The hundredths since midnight of a local time of day, counted in whole numbers: a leap
-// second counts as the last second of the day.
-std::int32_t hundredthsOfDay(int hour, int minute, int second, long nanoseconds);
-
 // What the screen says while the terminal (`width` columns by `height` rows) is smaller than
 // the game: the size needed, what is short, what to do (with tmux's status bar named when
 // `insideTmux` and rows are short), that the game waits, and how to leave. One string a line.

@@ -1,5 +1,5 @@
-// The timer on a terminal: the local time of day counted in whole hundredths by the backend
-// and read by the console as seconds, right to the hundredth for every one of the day.
+// The timer: the local time of day counted in whole hundredths by a backend and read by the
+// console as seconds, right to the hundredth for every one of the day.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include "console/audio_out.h"
 #include "console/console.h"
-#include "frontends/terminal/terminal_backend.h"
+#include "console/time_of_day.h"
 
-namespace tarnwick::terminal {
+namespace tarnwick::console {
 namespace {
 
 // A backend whose time of day is set by the test; nothing else is asked of it.
@@ -24,7 +24,7 @@ class TimeOfDay : public console::Backend {
   bool waitForKey(double) override { return false; }
 };
 
-TEST(TerminalClock, EveryHundredthOfTheDayReadsAsItself) {
+TEST(TimeOfDay, EveryHundredthOfTheDayReadsAsItself) {
   TimeOfDay backend;
   console::SilentAudio audio;
   console::Console console(backend, audio);
@@ -44,11 +44,11 @@ TEST(TerminalClock, EveryHundredthOfTheDayReadsAsItself) {
   EXPECT_EQ(wrong, 0) << "hundredths of the day read wrong";
 }
 
-TEST(TerminalClock, ALeapSecondCountsAsTheLastSecondOfTheDay) {
+TEST(TimeOfDay, ALeapSecondCountsAsTheLastSecondOfTheDay) {
   EXPECT_EQ(hundredthsOfDay(23, 59, 60, 500'000'000), console::HundredthsPerDay - 50);
   EXPECT_EQ(hundredthsOfDay(23, 59, 59, 999'999'999), console::HundredthsPerDay - 1);
   EXPECT_EQ(hundredthsOfDay(0, 0, 0, 0), 0);
 }
 
 }  // namespace
-}  // namespace tarnwick::terminal
+}  // namespace tarnwick::console
