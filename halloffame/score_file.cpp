@@ -362,6 +362,14 @@ SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting)
   const ScoreFile target(linked ? std::filesystem::canonical(path_, linkError) : path_);
   if (linked && linkError) return withoutLock(name + " is a link that leads nowhere");
 
+  // A folder of its own (the player's data folder) is made when the first score is saved.
+  if (const std::filesystem::path folder = target.path().parent_path(); !folder.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made)
+      return withoutLock("cannot make the folder " + folder.string() + ": " + made.message());
+  }
+
   // A lock file that only allows reading still locks: flock needs no write access. A link
   // or a FIFO in its place is refused (O_NONBLOCK: opening a FIFO must not wait).
   const std::filesystem::path lock = target.lockPath();

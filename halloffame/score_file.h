@@ -82,7 +82,8 @@ class ScoreFile {
   // but for lack of memory.
   ScoreFileRead read() const;
 
-  // Places `entry` into the file: takes the lock (waiting a few seconds at most for another
+  // Places `entry` into the file: makes the file's folder when it does not exist yet, takes
+  // the lock (waiting a few seconds at most for another
   // game to finish, telling `waiting`), reads the file again, places the entry by the
   // table's rule, keeps a copy of a damaged file as badCopyPath(), writes a temporary file
   // in the same folder, flushes it to disk and renames it over the score file, then

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: tarnwick [--window | --terminal] [--font FILE] [--mute] [--record FILE]\n"
+    "                [--scores FILE | --user-scores]\n"
     "       tarnwick --replay FILE [--window | --terminal | --headless] [--mute]\n"
     "\n"
     "Fly your ship down the pit, past alien ships, geods and black holes, to depth 500.\n"
@@ -23,6 +24,10 @@ constexpr std::string_view Usage =
     "  --font FILE     the window's PSF font (default: the console-data package's\n"
     "                  /usr/share/consolefonts/default8x16.psf.gz)\n"
     "  --mute          play without sound\n"
+    "  --scores FILE   keep the hall of fame in FILE (default: tarnwick.sco in the\n"
+    "                  current directory)\n"
+    "  --user-scores   keep it in your data folder: $XDG_DATA_HOME/tarnwick/tarnwick.sco\n"
+    "                  (~/.local/share/tarnwick/tarnwick.sco when that is not set)\n"
     "  --record FILE   write every key and timer value of the run to FILE\n"
     "  --replay FILE   show a recorded run again, at the pace it was played\n"
     "  --headless      with --replay: play it at full speed without a terminal, then\n"
@@ -32,10 +37,21 @@ constexpr std::string_view Usage =
     "\n"
     "Keys: the keypad or the cursor keys steer; Shift with them moves twice as far for\n"
     "100 points; P pauses; Escape leaves the pit. In the window, F11 or Alt+Enter switch\n"
-    "full screen on and off. The hall of fame is kept in the file tarnwick.sco in the\n"
-    "current directory.\n";
+    "full screen on and off.\n";
 
-enum LongOnly { Version = 256, Mute, Headless, Record, Replay, Window, Terminal, Font, Screenshot };
+enum LongOnly {
+  Version = 256,
+  Mute,
+  Headless,
+  Record,
+  Replay,
+  Window,
+  Terminal,
+  Font,
+  Screenshot,
+  Scores,
+  UserScores
+};
 
 constexpr option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -47,6 +63,8 @@ constexpr option LongOptions[] = {
     {"window", no_argument, nullptr, Window},
     {"terminal", no_argument, nullptr, Terminal},
     {"font", required_argument, nullptr, Font},
+    {"scores", required_argument, nullptr, Scores},
+    {"user-scores", no_argument, nullptr, UserScores},
     // Not in the usage: the README's pictures are made with it.
     {"screenshot", required_argument, nullptr, Screenshot},
     {nullptr, 0, nullptr, 0},
@@ -74,6 +92,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
       case Terminal: options.terminal = true; break;
       case Font: options.font = optarg; break;
       case Screenshot: options.screenshot = optarg; break;
+      case Scores: options.scores = optarg; break;
+      case UserScores: options.userScores = true; break;
       case ':': {
         std::string name = argv[optind - 1];
         if (const auto equals = name.find('='); equals != std::string::npos) name.resize(equals);
@@ -99,6 +119,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
   }
   if (int{options.headless} + int{options.window} + int{options.terminal} > 1) {
     errors << "tarnwick: choose one of --window, --terminal and --headless\n";
+    return std::nullopt;
+  }
+  if (options.scores && options.userScores) {
+    errors << "tarnwick: choose one of --scores and --user-scores\n";
+    return std::nullopt;
+  }
+  if ((options.scores || options.userScores) && options.replay) {
+    errors << "tarnwick: a replay plays against the scores it recorded; "
+           << (options.scores ? "--scores" : "--user-scores") << " does not go with --replay\n";
     return std::nullopt;
   }
   if ((options.font || options.screenshot) && (options.headless || options.terminal)) {

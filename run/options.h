@@ -19,6 +19,8 @@ struct Options {
   bool terminal = false;                            // --terminal
   std::optional<std::filesystem::path> font;        // the window's PSF font
   std::optional<std::filesystem::path> screenshot;  // a PNG of the window's last frame
+  std::optional<std::filesystem::path> scores;      // --scores FILE: the hall of fame's file
+  bool userScores = false;  // --user-scores: the hall of fame in the player's data folder
 };
 
 enum class FrontEnd { Headless, Terminal, Window };

@@ -122,8 +122,8 @@ Session::Session(const Options& options) : options_(options) {
     replayScores_ = std::make_unique<ReplayScores>(player_->scoreFileBytes());
   }
   if (options_.record) {
-    recorder_ = std::make_unique<replay::ReplayRecorder>(*options_.record,
-                                                         readScoreSnapshot(ScoreFileName));
+    recorder_ = std::make_unique<replay::ReplayRecorder>(
+        *options_.record, readScoreSnapshot(scoreFilePath(options_)));
   }
 }
 
@@ -139,7 +139,7 @@ int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
   if (player_) console.setInputSource(&*player_);
   if (recorder_) console.setRecorder(recorder_.get());
   const halloffame::ScoreFile scoreFile(replayScores_ ? replayScores_->file()
-                                                      : std::filesystem::path(ScoreFileName));
+                                                      : scoreFilePath(options_));
 
   int status = ExitOk;
   game::GameState state;

@@ -15,11 +15,9 @@
 #include "console/screen.h"
 #include "replay/replay_file.h"
 #include "run/options.h"
+#include "run/score_place.h"
 
 namespace tarnwick::run {
-
-// The hall of fame's file, in the current directory.
-inline constexpr const char* ScoreFileName = "tarnwick.sco";
 
 // Opens the loudspeaker for a run on `gameClock` (read from the audio thread, so it must
 // be thread-safe). Returns nullptr, with the reason in a few plain words in `whyNot`, when

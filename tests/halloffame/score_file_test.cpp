@@ -203,12 +203,23 @@ TEST_F(ScoreFileTest, AFileOfExactly64KiBIsRead) {
   EXPECT_EQ(read.entries, (std::vector<ScoreEntry>{{"ANN", 5200}}));
 }
 
-TEST_F(ScoreFileTest, AMissingFolderIsReportedNotFatal) {
-  ScoreFile nowhere(dir / "no-such-folder" / "tarnwick.sco");
-  EXPECT_EQ(nowhere.read().status, ReadStatus::Missing);
+TEST_F(ScoreFileTest, AMissingFolderIsMadeWhenTheFirstScoreIsSaved) {
+  ScoreFile fresh(dir / "new" / "folder" / "tarnwick.sco");
+  EXPECT_EQ(fresh.read().status, ReadStatus::Missing);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new")) << "reading makes nothing";
+  const SaveResult saved = fresh.save({"ANN", 100});
+  EXPECT_TRUE(saved.written) << describe(saved);
+  EXPECT_EQ(readBytes(fresh.path()).substr(0, 11), "\"ANN\",100\r\n");
+}
+
+TEST_F(ScoreFileTest, AFolderThatCannotBeMadeIsReportedNotFatal) {
+  writeBytes(dir / "blocked", "a file where the folder should be");
+  ScoreFile nowhere(dir / "blocked" / "tarnwick.sco");
   const SaveResult saved = nowhere.save({"ANN", 100});
   EXPECT_FALSE(saved.written);
-  EXPECT_EQ(saved.problem, "cannot open tarnwick.sco.lock: No such file or directory");
+  EXPECT_EQ(saved.problem,
+            "cannot make the folder " + (dir / "blocked").string() + ": Not a directory");
+  EXPECT_EQ(readBytes(dir / "blocked"), "a file where the folder should be");
 }
 
 TEST_F(ScoreFileTest, AReplayNeverWrites) {
