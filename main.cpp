@@ -1,5 +1,9 @@
 // Tarnwick's entry point: reads the options and plays the run on the front end they
-// choose (the terminal, or headless for a replay).
+// choose (the terminal, the window, or headless for a replay).
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,9 +15,14 @@
 #include "run/session.h"
 #ifdef TARNWICK_HAVE_TERMINAL
 #include "frontends/terminal/terminal_run.h"
+#include "frontends/terminal/terminal_signals.h"
 #endif
 #ifdef TARNWICK_HAVE_SDL
 #include "frontends/sdl/sdl_audio.h"
+#endif
+#ifdef TARNWICK_HAVE_WINDOW
+#include "frontends/sdl/window_backend.h"
+#include "frontends/sdl/window_run.h"
 #endif
 
 namespace {
@@ -31,8 +40,40 @@ run::AudioOpener loudspeaker() {
 #endif
 }
 
+bool haveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+bool haveDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// A headless replay ends by a terminating signal, or by a reader of its output that went
+// away, as it would without a handler, but removes the replay's private score folder first.
+constexpr int HeadlessEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+extern "C" void endHeadlessBySignal(int signal) {
+  run::Session::removeReplayScoresNow();
+  // All of these stay blocked until the handler returns: then the signal ends the process.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void installHeadlessSignalCleanup() {
+  struct sigaction action {};
+  action.sa_handler = endHeadlessBySignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : HeadlessEndingSignals) sigaddset(&action.sa_mask, signal);
+  // No SA_RESETHAND: a second signal close behind the first must wait for the cleanup, not
+  // end the process before it.
+  for (int signal : HeadlessEndingSignals) sigaction(signal, &action, nullptr);
+}
+
 // A replay at full speed with no terminal: the final screen and score on stdout.
 int playHeadless(const run::Options& options) {
+  installHeadlessSignalCleanup();
   run::Session session(options);
   console::HeadlessBackend backend;
   const int status = session.play(backend, {});
@@ -42,19 +83,43 @@ int playHeadless(const run::Options& options) {
   return session.finish(status, std::cerr);
 }
 
-int playOnTerminal(const run::Options& options) {
+int playOnTerminal(std::unique_ptr<run::Session>& session) {
 #ifdef TARNWICK_HAVE_TERMINAL
-  auto session = std::make_unique<run::Session>(options);
+  // A second Ctrl-C or a crash ends the process at once: the replay's folder goes with it.
+  terminal::setEmergencyCleanup(&run::Session::removeReplayScoresNow);
   const int status = terminal::runOnTerminal(
       [&](console::Backend& backend) { return session->play(backend, loudspeaker()); },
       [&] { session.reset(); });
   return session ? session->finish(status, std::cerr) : status;
 #else
-  (void)options;
+  (void)session;
   std::cerr << "tarnwick: this build has no terminal front end; it plays replays with "
                "--replay FILE --headless\n";
   return console::ExitUsage;
 #endif
+}
+
+// The window, or, when it cannot open, the terminal if there is one.
+int playInWindow(const run::Options& options, std::unique_ptr<run::Session>& session) {
+#ifdef TARNWICK_HAVE_WINDOW
+  sdl::WindowSetup setup;
+  if (options.font) setup.font = *options.font;
+  setup.screenshot = options.screenshot;
+  try {
+    const int status = sdl::runInWindow(
+        setup, [&](console::Backend& backend) { return session->play(backend, loudspeaker()); },
+        [&] { session.reset(); });
+    return session ? session->finish(status, std::cerr) : status;
+  } catch (const sdl::WindowUnavailable& unavailable) {
+    std::cerr << "tarnwick: " << unavailable.what() << "\n";
+  }
+#else
+  (void)options;
+  std::cerr << "tarnwick: this build has no window\n";
+#endif
+  if (!haveTerminal()) return console::ExitUsage;
+  std::cerr << "tarnwick: playing in the terminal instead\n";
+  return playOnTerminal(session);
 }
 
 }  // namespace
@@ -74,7 +139,11 @@ int main(int argc, char** argv) {
     return console::ExitOk;
   }
   try {
-    return options->headless ? playHeadless(*options) : playOnTerminal(*options);
+    const run::FrontEnd frontEnd = run::chooseFrontEnd(*options, haveTerminal(), haveDisplay());
+    if (frontEnd == run::FrontEnd::Headless) return playHeadless(*options);
+    auto session = std::make_unique<run::Session>(*options);
+    return frontEnd == run::FrontEnd::Window ? playInWindow(*options, session)
+                                             : playOnTerminal(session);
   } catch (const std::exception& error) {
     std::cerr << "tarnwick: " << error.what() << "\n";
     return console::ExitFailure;

@@ -3,6 +3,7 @@
 // the one without a player, for tests and replays.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -14,6 +15,7 @@ namespace tarnwick::console {
 inline constexpr double Forever = std::numeric_limits<double>::infinity();
 // The timer's steps: the time of day is read to 1/100 s.
 inline constexpr double HundredthsPerSecond = 100.0;
+inline constexpr std::int32_t HundredthsPerDay = 24 * 60 * 60 * 100;
 
 class Backend {
  public:
@@ -31,9 +33,10 @@ class Backend {
   // headless run, where it moves only inside sleepUntil and waitForKey.
   virtual double now() = 0;
 
-  // Local time of day in seconds since midnight, to 1/100 s: the seed of the random
-  // generator.
-  virtual double secondsSinceMidnight() = 0;
+  // Local time of day in whole hundredths of a second since midnight, 0 to
+  // HundredthsPerDay - 1: the seed of the random generator. A count, so that no reading
+  // is a hundredth off for the binary form of a decimal fraction.
+  virtual std::int32_t hundredthsSinceMidnight() = 0;
 
   // Blocks until the game clock reaches `deadline`. Keys typed meanwhile stay waiting
   // for readKey. Returns at once for a deadline already past.

@@ -75,6 +75,9 @@ Key Console::pollKey() {
   present();  // the player sees the state the game polls on
   Key key;
   if (source_) {
+    // A key typed at a replay is not the run's; reading it lets the front end act on a
+    // signal, Ctrl-Z or a resize as it does while a game is played.
+    backend_.readKey();
     key = source_->nextKey();
   } else if (std::optional<Key> typed = backend_.readKey()) {
     key = *typed;
@@ -90,7 +93,16 @@ void Console::discardKeys() {
 
 void Console::waitForInput() {
   present();
-  if (source_) return;  // the recording says what the next poll gives
+  if (source_) {
+    // The recording says what the next poll gives: the empty polls before it stood for the
+    // time the player took and go in one step, however many they are. The front end gets a
+    // turn between the stretches the source reads.
+    while (const std::uint64_t skipped = source_->skipEmptyPolls()) {
+      if (recorder_) recorder_->recordEmptyPolls(skipped);
+      backend_.readKey();
+    }
+    return;
+  }
   while (!backend_.waitForKey(Forever)) {
   }
 }
@@ -139,10 +151,9 @@ std::string Console::inputLine(std::string_view prompt) {
 }
 
 double Console::timerSeconds() {
+  // One division of a whole count: the reading is the double nearest to its hundredths.
   const double seconds =
-      source_
-          ? source_->nextTimer()
-          : std::floor(backend_.secondsSinceMidnight() * HundredthsPerSecond) / HundredthsPerSecond;
+      source_ ? source_->nextTimer() : backend_.hundredthsSinceMidnight() / HundredthsPerSecond;
   if (recorder_) recorder_->recordTimer(seconds);
   return seconds;
 }

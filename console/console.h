@@ -91,7 +91,9 @@ class Console : private GameClock {
   void showErrorStop(const ErrorStop& stop);
 
   // --- Recorded runs: every key poll, timer value and queue count goes to `recorder`,
-  // or comes from `source` instead of the machine (then no wait blocks on the keyboard).
+  // or comes from `source` instead of the machine. Then no wait blocks on the keyboard: a
+  // wait for a key drops the empty polls the source holds next in one step, and the keys
+  // typed meanwhile are read and thrown away (the backend still acts on signals).
   void setRecorder(InputRecorder* recorder) { recorder_ = recorder; }
   void setInputSource(InputSource* source) { source_ = source; }
 

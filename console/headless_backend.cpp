@@ -7,8 +7,9 @@
 namespace tarnwick::console {
 
 namespace {
-constexpr double SecondsPerDay = 86400.0;
-}
+constexpr double MicrosecondsPerSecond = 1e6;
+constexpr std::int64_t MicrosecondsPerHundredth = 10'000;
+}  // namespace
 
 HeadlessBackend::HeadlessBackend(double startTimeOfDay) : startTimeOfDay_(startTimeOfDay) {}
 
@@ -38,8 +39,15 @@ std::optional<Key> HeadlessBackend::readKey() {
   return key;
 }
 
-double HeadlessBackend::secondsSinceMidnight() {
-  return std::fmod(startTimeOfDay_ + now_, SecondsPerDay);
+std::int32_t HeadlessBackend::hundredthsSinceMidnight() {
+  // The virtual time is read to the microsecond first, so that a time of day given in
+  // hundredths (43200.29) counts as that many, whatever its binary form.
+  const std::int64_t micros = std::llround((startTimeOfDay_ + now_) * MicrosecondsPerSecond);
+  std::int64_t hundredths = micros / MicrosecondsPerHundredth;
+  if (micros < 0 && micros % MicrosecondsPerHundredth != 0) --hundredths;
+  hundredths %= HundredthsPerDay;
+  if (hundredths < 0) hundredths += HundredthsPerDay;
+  return static_cast<std::int32_t>(hundredths);
 }
 
 void HeadlessBackend::sleepUntil(double deadline) {

@@ -49,7 +49,7 @@ class HeadlessBackend : public Backend {
   void present(const Screen& screen) override;
   std::optional<Key> readKey() override;
   double now() override { return now_; }
-  double secondsSinceMidnight() override;
+  std::int32_t hundredthsSinceMidnight() override;
   void sleepUntil(double deadline) override;
   bool waitForKey(double deadline) override;
 

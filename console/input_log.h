@@ -1,6 +1,7 @@
 // The seam for recorded runs: every value the console takes from outside passes here.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -12,9 +13,10 @@ namespace tarnwick::console {
 class InputRecorder {
  public:
   virtual ~InputRecorder() = default;
-  virtual void recordKey(const Key& key) = 0;    // a key poll's result, "" included
-  virtual void recordTimer(double seconds) = 0;  // a timerSeconds result
-  virtual void recordQueueCount(int count) = 0;  // a queuedNotes result
+  virtual void recordKey(const Key& key) = 0;              // a key poll's result, "" included
+  virtual void recordEmptyPolls(std::uint64_t count) = 0;  // that many polls that gave ""
+  virtual void recordTimer(double seconds) = 0;            // a timerSeconds result
+  virtual void recordQueueCount(int count) = 0;            // a queuedNotes result
 };
 
 // Gives back recorded values in place of the outside ones. Asked for a kind of value other
@@ -25,6 +27,11 @@ class InputSource {
   virtual Key nextKey() = 0;
   virtual double nextTimer() = 0;
   virtual int nextQueueCount() = 0;
+  // For a wait for a key: drops empty polls that come next in a row (some or all of them)
+  // and says how many; 0 when the next input is not an empty poll. The recorded empty polls
+  // of a wait stood only for the time the player took, so a replay need not poll them one
+  // by one.
+  virtual std::uint64_t skipEmptyPolls() { return 0; }
 };
 
 // The program asked for another input than the recording holds next.

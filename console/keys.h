@@ -15,11 +15,16 @@ inline constexpr char EscapeChar = 27;
 inline constexpr char EnterChar = 13;
 inline constexpr char BackspaceChar = 8;
 
-// Scan codes of the extended keys the game and its terminal use.
+// Scan codes of the extended keys the game and its terminal use, as the PC gave them.
 namespace scan {
 inline constexpr std::uint8_t Home = 71, Up = 72, PageUp = 73, Left = 75, Centre = 76, Right = 77,
-                              End = 79, Down = 80, PageDown = 81;
-}
+                              End = 79, Down = 80, PageDown = 81, Insert = 82, Delete = 83;
+// F1..F10 are 59..68; F11 and F12 came later and stand apart.
+inline constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65,
+                              F8 = 66, F9 = 67, F10 = 68, F11 = 133, F12 = 134;
+// Shift+Tab, and Ctrl+2 (the NUL character).
+inline constexpr std::uint8_t BackTab = 15, Null = 3;
+}  // namespace scan
 
 // The two-character key of an extended key with scan code `code`.
 Key extendedKey(std::uint8_t code);

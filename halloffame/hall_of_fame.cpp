@@ -16,6 +16,7 @@ inline constexpr int PromptRow = 20;
 inline constexpr int PromptColumn = 30;
 inline constexpr int MessageRow = 22;
 inline constexpr std::string_view NotSavedText = "Score not saved: ";
+inline constexpr std::string_view WaitingText = "waiting for another game to save...";
 
 std::string_view trimSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -64,6 +65,8 @@ std::optional<std::string> readTypedName(std::string_view line) {
 void askPlayerName(std::string& name, console::Console& console) {
   console.clearScreen();
   console.printText("You have qualified for the hall of fame.", true);
+  // Keys typed while the loss tune held the game (steering keys, mostly) are not the name.
+  console.discardKeys();
   for (;;) {
     std::optional<std::string> typed = readTypedName(console.inputLine("What is your name"));
     if (typed) {
@@ -87,8 +90,16 @@ void showHallOfFame(float& score, console::Console& console, const ScoreFile& sc
 
   std::string message;
   if (slot != 0) {
-    // The table shown is the file's as saved, other games' entries included.
-    SaveResult saved = scoreFile.save(ScoreEntry{table[slot].name, playerScore});
+    // The table shown is the file's as saved, other games' entries included. While another
+    // game holds the file the player is told so, and the front end still acts on a signal.
+    SaveResult saved =
+        scoreFile.save(ScoreEntry{table[slot].name, playerScore}, [&console](bool first) {
+          if (first) {
+            showMessage(WaitingText, console);
+            console.present();
+          }
+          console.backend().sleepUntil(console.backend().now());
+        });
     table = saved.table;
     if (!saved.problem.empty()) {
       message = std::string(NotSavedText) + saved.problem;
@@ -101,6 +112,8 @@ void showHallOfFame(float& score, console::Console& console, const ScoreFile& sc
   if (!message.empty()) showMessage(message, console);
   console.moveCursor(PromptRow, PromptColumn);
   console.printText("Press any key to continue...", true);
+  // Only a key typed once the table is up closes it; one typed before was meant for the pit.
+  console.discardKeys();
   console.waitForKey();
 }
 

@@ -29,6 +29,8 @@ inline constexpr char Return = 13;
 inline constexpr char LineFeed = 10;
 inline constexpr char EndOfFile = 26;
 inline constexpr std::string_view LineEnd = "\r\n";
+inline constexpr std::string_view ByteOrderMark = "\xef\xbb\xbf";
+inline constexpr mode_t AnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // How long a writer waits for another game to finish with the file.
 inline constexpr int LockAttempts = 500;
@@ -207,16 +209,20 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 
 // Writes `bytes` to `temporary`, flushes it to disk, and renames it over `target`; then
 // flushes the folder so that the rename itself lasts. `mode` (when not 0) is given to the
-// new file. Returns 0 or the errno of the step that failed; `target` is then untouched.
-int replaceFile(const std::filesystem::path& target, const std::filesystem::path& temporary,
-                std::string_view bytes, mode_t mode) {
+// new file. Returns "" or why the step that failed did; `target` is then untouched.
+std::string replaceFile(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                        std::string_view bytes, mode_t mode) {
   ::unlink(temporary.c_str());  // a leftover of a writer that was killed
   FileDescriptor out(
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-  if (out.get() < 0) return errno;
+  if (out.get() < 0) {
+    // What unlink left is no plain file (a folder): say what is in the way.
+    if (errno == EEXIST) return temporary.filename().string() + " is in the way";
+    return errorText(errno);
+  }
   auto fail = [&](int error) {
     ::unlink(temporary.c_str());
-    return error;
+    return errorText(error);
   };
   if (mode != 0 && ::fchmod(out.get(), mode) != 0) return fail(errno);
   std::size_t done = 0;
@@ -235,14 +241,15 @@ int replaceFile(const std::filesystem::path& target, const std::filesystem::path
   // The rename is done; a folder that cannot be flushed does not undo it.
   FileDescriptor folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) ::fsync(folder.get());
-  return 0;
+  return {};
 }
 
-// Takes the exclusive lock on `fd`, retrying for a few seconds.
-int lockFile(int fd) {
+// Takes the exclusive lock on `fd`, retrying for a few seconds and telling `waiting`.
+int lockFile(int fd, const LockWaitHook& waiting) {
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    if (waiting) waiting(attempt == 0);
     std::this_thread::sleep_for(LockRetryPause);
   }
   return EWOULDBLOCK;
@@ -251,6 +258,7 @@ int lockFile(int fd) {
 }  // namespace
 
 ParsedScores parseScoreText(std::string_view data) {
+  if (data.starts_with(ByteOrderMark)) data.remove_prefix(ByteOrderMark.size());
   if (std::size_t end = data.find(EndOfFile); end != std::string_view::npos) {
     data = data.substr(0, end);
   }
@@ -336,7 +344,7 @@ ScoreFileRead ScoreFile::read() const {
   return result;
 }
 
-SaveResult ScoreFile::save(const ScoreEntry& entry) const {
+SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting) const {
   SaveResult result;
   const std::string name = path_.filename().string();
   // Where no locked read is possible, the table shown is the one read without the lock.
@@ -348,22 +356,47 @@ SaveResult ScoreFile::save(const ScoreEntry& entry) const {
   if (!writable_) return withoutLock("");
   FileSizeSignalGuard signalGuard;
 
-  // A lock file that only allows reading still locks: flock needs no write access.
-  const std::filesystem::path lock = lockPath();
-  FileDescriptor lockFd(::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
-  if (lockFd.get() < 0) {
-    return withoutLock("cannot open " + lock.filename().string() + ": " + errorText(errno));
+  // A link stands for the file it leads to: that one is locked, read and replaced.
+  std::error_code linkError;
+  const bool linked = std::filesystem::is_symlink(path_, linkError);
+  const ScoreFile target(linked ? std::filesystem::canonical(path_, linkError) : path_);
+  if (linked && linkError) return withoutLock(name + " is a link that leads nowhere");
+
+  // A folder of its own (the player's data folder) is made when the first score is saved.
+  if (const std::filesystem::path folder = target.path().parent_path(); !folder.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made)
+      return withoutLock("cannot make the folder " + folder.string() + ": " + made.message());
   }
-  if (int error = lockFile(lockFd.get()); error != 0) {
+
+  // A lock file that only allows reading still locks: flock needs no write access. A link
+  // or a FIFO in its place is refused (O_NONBLOCK: opening a FIFO must not wait).
+  const std::filesystem::path lock = target.lockPath();
+  const std::string lockName = lock.filename().string();
+  FileDescriptor lockFd(::open(
+      lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (lockFd.get() < 0) {
+    if (errno == ELOOP || errno == EISDIR) return withoutLock(lockName + " is not a regular file");
+    return withoutLock("cannot open " + lockName + ": " + errorText(errno));
+  }
+  struct stat lockInfo {};
+  if (::fstat(lockFd.get(), &lockInfo) != 0 || !S_ISREG(lockInfo.st_mode))
+    return withoutLock(lockName + " is not a regular file");
+  if (int error = lockFile(lockFd.get(), waiting); error != 0) {
     return withoutLock(error == EWOULDBLOCK ? name + " is busy in another game"
                                             : "cannot lock " + name + ": " + errorText(error));
   }
   // The lock lasts until lockFd closes, after the rename.
 
-  ScoreFileRead now = read();
+  ScoreFileRead now = target.read();
   result.slot = mergeEntry(result.table, now.entries, entry);
   if (now.status == ReadStatus::Unreadable) {
     result.problem = now.problem;
+    return result;
+  }
+  if (linked && now.status != ReadStatus::Clean) {
+    result.problem = name + " leads to a file that is not a clean score file";
     return result;
   }
   if (result.slot == 0) {
@@ -374,23 +407,30 @@ SaveResult ScoreFile::save(const ScoreEntry& entry) const {
   mode_t mode = 0;
   if (now.status != ReadStatus::Missing) {
     struct stat info {};
-    if (::stat(path_.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    if (::access(path_.c_str(), W_OK) != 0) {
+    if (::stat(target.path().c_str(), &info) == 0) mode = info.st_mode & 07777;
+    if (::access(target.path().c_str(), W_OK) != 0) {
       result.problem = "cannot write " + name + ": " + errorText(errno);
+      return result;
+    }
+    // Root passes access() whatever the mode: a file nobody may write stays read-only.
+    if ((mode & AnyWrite) == 0) {
+      result.problem = "cannot write " + name + ": " + errorText(EACCES);
       return result;
     }
   }
   if (now.status == ReadStatus::Damaged) {
-    const std::filesystem::path bad = badCopyPath();
-    if (int error = replaceFile(bad, withSuffix(bad, ".tmp"), now.bytes, mode); error != 0) {
-      result.problem = "cannot copy the damaged " + name + ": " + errorText(error);
+    const std::filesystem::path bad = target.badCopyPath();
+    if (std::string why = replaceFile(bad, withSuffix(bad, ".tmp"), now.bytes, mode);
+        !why.empty()) {
+      result.problem = "cannot copy the damaged " + name + ": " + why;
       return result;
     }
     result.note = "The damaged score file was kept as " + bad.filename().string();
   }
   const std::string text = formatScoreText(result.table);
-  if (int error = replaceFile(path_, withSuffix(path_, ".tmp"), text, mode); error != 0) {
-    result.problem = "cannot write " + name + ": " + errorText(error);
+  if (std::string why = replaceFile(target.path(), withSuffix(target.path(), ".tmp"), text, mode);
+      !why.empty()) {
+    result.problem = "cannot write " + name + ": " + why;
     result.note.clear();
     return result;
   }

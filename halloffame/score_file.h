@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,9 @@ struct ParsedScores {
   bool clean = true;
 };
 
-// Reads the entries of a score text. Never throws but for lack of memory. Rules: byte 26
-// ends the data; spaces before a field are skipped; a name in double quotes runs to the
+// Reads the entries of a score text. Never throws but for lack of memory. Rules: a UTF-8
+// byte-order mark at the start is passed over (an editor's mark, not data); byte 26 ends
+// the data; spaces before a field are skipped; a name in double quotes runs to the
 // next double quote on the same line, otherwise up to the first comma or line end with
 // trailing spaces removed; a comma follows the name; the score runs up to a space, comma
 // or line end and is a decimal number (sign, digits, point, exponent "E"); a line ends at
@@ -59,6 +61,11 @@ struct SaveResult {
   std::string note;     // something the player should know beside success (a kept copy)
 };
 
+// Told while save waits for another game's lock, before each pause (every 10 ms, 5 s at
+// most); `first` the first time, to say so. It may throw to end the wait at once (a
+// terminating signal): the file is then left as it was.
+using LockWaitHook = std::function<void(bool first)>;
+
 class ScoreFile {
  public:
   // `writable` false (replays) reads the file but never writes, locks or creates anything.
@@ -75,14 +82,20 @@ class ScoreFile {
   // but for lack of memory.
   ScoreFileRead read() const;
 
-  // Places `entry` into the file: takes the lock (waiting a few seconds at most for another
-  // game to finish), reads the file again, places the entry by the table's rule, keeps a
-  // copy of a damaged file as badCopyPath(), writes a temporary file in the same folder,
-  // flushes it to disk and renames it over the score file, then releases the lock. Any
-  // failure leaves the score file as it was and says why in `problem`, as does an entry
-  // that no longer enters because other games saved higher scores meanwhile. A read-only
-  // score file is left alone. When not writable, nothing is touched and `problem` is empty.
-  SaveResult save(const ScoreEntry& entry) const;
+  // Places `entry` into the file: makes the file's folder when it does not exist yet, takes
+  // the lock (waiting a few seconds at most for another
+  // game to finish, telling `waiting`), reads the file again, places the entry by the
+  // table's rule, keeps a copy of a damaged file as badCopyPath(), writes a temporary file
+  // in the same folder, flushes it to disk and renames it over the score file, then
+  // releases the lock. Any failure leaves the score file as it was and says why in
+  // `problem`, as does an entry that no longer enters because other games saved higher
+  // scores meanwhile. A read-only score file (no write permission at all, for root too) is
+  // left alone; so is a lock that is not a regular file. A score file that is a symbolic
+  // link is a table shared with other folders: the file it leads to is replaced, with the
+  // lock and the temporary file beside it, and only when it reads cleanly as a score file,
+  // so that a link never turns the game on another file. When not writable, nothing is
+  // touched and `problem` is empty.
+  SaveResult save(const ScoreEntry& entry, const LockWaitHook& waiting = {}) const;
 
  private:
   std::filesystem::path path_;

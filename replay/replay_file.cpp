@@ -1,4 +1,4 @@
-// Recorded runs on disk: writing a recording as it goes and reading it back whole.
+// Recorded runs on disk: writing a recording as it goes and reading it back as the run asks.
 #include "replay/replay_file.h"
 
 #include <cerrno>
@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
+#include <limits>
+#include <vector>
 
 #include "console/backend.h"
 
@@ -28,6 +29,13 @@ constexpr std::size_t ExtendedKeyLength = 2;
 constexpr int LargestScanCode = 255;
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char LastPrintable = 0x7e;
+// Why a recording of version 1 is refused.
+constexpr const char* OlderVersionNote =
+    ", whose hall of fame drops the keys typed before its prompts, so the run would not "
+    "play the same: record it again";
+// The largest idle count the reader takes, so the recorder writes no larger one.
+constexpr std::uint64_t LargestIdleCount = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t ReadPiece = 64 * 1024;
 
 struct NamedKey {
   std::string_view name;
@@ -52,11 +60,17 @@ std::string_view scanName(std::uint8_t code) {
   }
 }
 
-// A key as the file writes it, with the extended key's name after `nameOpen` (a comment in
-// the file, parentheses in a message).
-std::string keyLine(const Key& key, std::string_view nameOpen, std::string_view nameClose) {
+bool isExtended(const Key& key) {
+  return key.size() == ExtendedKeyLength && key[0] == ExtendedPrefix;
+}
+
+// A key line, the extended key's name after `nameOpen` (a comment in the file, parentheses
+// in a message); a message cuts a long string.
+std::string keyLine(const Key& key, std::string_view nameOpen, std::string_view nameClose,
+                    bool forMessage = false) {
+  if (forMessage && key.size() > 1 && !isExtended(key)) return "key " + quoteForMessage(key);
   std::string line = "key " + formatReplayKey(key);
-  if (key.size() == ExtendedKeyLength && key[0] == ExtendedPrefix) {
+  if (isExtended(key)) {
     const std::string_view name = scanName(static_cast<std::uint8_t>(key[1]));
     if (!name.empty()) line += std::string(nameOpen) + std::string(name) + std::string(nameClose);
   }
@@ -96,9 +110,14 @@ std::string_view trim(std::string_view text) {
 std::string_view stripComment(std::string_view line) {
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (line[i] == '\\' && quoted) ++i;  // an escape never ends the quotes
-    if (line[i] == '#' && !quoted) return line.substr(0, i);
+    const char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\\' && quoted) {
+      ++i;  // the escaped byte never ends the quotes (a backslash may also end the line)
+    } else if (c == '#' && !quoted) {
+      return line.substr(0, i);
+    }
   }
   return line;
 }
@@ -164,6 +183,43 @@ std::optional<Key> parseKey(std::string_view text) {
   return bytes;
 }
 
+// What a format line says.
+struct Header {
+  bool isReplay = false;
+  std::optional<int> version;
+};
+
+Header readFormatLine(std::string_view raw) {
+  const std::string_view header = trim(raw);
+  if (header.substr(0, Magic.size()) != Magic ||
+      (header.size() > Magic.size() && header[Magic.size()] != ' ')) {
+    return {};
+  }
+  return {true, parseWhole<int>(trim(header.substr(Magic.size())))};
+}
+
+// Whether the file at `path` may be replaced by a recording: nothing is there, or an older
+// recording (of any version) is.
+bool mayRecordOver(const std::filesystem::path& path, std::string& whyNot) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  if (error) return true;  // opening it says what is wrong
+  if (status.type() != std::filesystem::file_type::regular) {
+    whyNot = "it is not a regular file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  char start[64] = {};
+  in.read(start, sizeof start);
+  const std::string_view head(start, static_cast<std::size_t>(in.gcount()));
+  if (!readFormatLine(head.substr(0, head.find('\n'))).isReplay) {
+    whyNot = "it is not a replay";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string quoteReplayBytes(std::string_view bytes) {
@@ -179,15 +235,19 @@ std::string quoteReplayBytes(std::string_view bytes) {
   return out + "\"";
 }
 
+std::string quoteForMessage(std::string_view bytes) {
+  if (bytes.size() <= QuotedBytesShown) return quoteReplayBytes(bytes);
+  return quoteReplayBytes(bytes.substr(0, QuotedBytesShown)) + "... (" +
+         std::to_string(bytes.size()) + " bytes)";
+}
+
 std::string formatReplayKey(const Key& key) {
   if (key.size() == 1) {
     for (const NamedKey& named : NamedKeys) {
       if (key[0] == named.code) return std::string(named.name);
     }
   }
-  if (key.size() == ExtendedKeyLength && key[0] == ExtendedPrefix) {
-    return "ext " + std::to_string(static_cast<unsigned char>(key[1]));
-  }
+  if (isExtended(key)) return "ext " + std::to_string(static_cast<unsigned char>(key[1]));
   return quoteReplayBytes(key);
 }
 
@@ -196,6 +256,9 @@ std::string formatReplayKey(const Key& key) {
 ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
                                const std::optional<std::string>& scoreFileBytes)
     : path_(path) {
+  if (std::string whyNot; !mayRecordOver(path, whyNot)) {
+    throw std::runtime_error("will not record over " + path.string() + ": " + whyNot);
+  }
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) {
     throw std::runtime_error("cannot write the recording " + path.string() + ": " +
@@ -221,18 +284,28 @@ void ReplayRecorder::writeLine(const std::string& line) {
 
 void ReplayRecorder::flushEmptyPolls() {
   if (emptyPolls_ == 0) return;
-  const long polls = emptyPolls_;
+  const std::uint64_t polls = emptyPolls_;
   emptyPolls_ = 0;
   writeLine("idle " + std::to_string(polls));
 }
 
 void ReplayRecorder::recordKey(const Key& key) {
   if (key.empty()) {
-    ++emptyPolls_;
+    recordEmptyPolls(1);
     return;
   }
   flushEmptyPolls();
   writeLine(keyLine(key, "  # ", ""));
+}
+
+void ReplayRecorder::recordEmptyPolls(std::uint64_t count) {
+  while (count > 0) {
+    // A run longer than an idle line may say is written as several lines.
+    if (emptyPolls_ == LargestIdleCount) flushEmptyPolls();
+    const std::uint64_t taken = std::min(count, LargestIdleCount - emptyPolls_);
+    emptyPolls_ += taken;
+    count -= taken;
+  }
 }
 
 void ReplayRecorder::recordTimer(double seconds) {
@@ -245,143 +318,321 @@ void ReplayRecorder::recordQueueCount(int count) {
   writeLine("queue " + std::to_string(count));
 }
 
+// --- ReplayPlayer: where its lines come from
+
+class ReplayPlayer::Lines {
+ public:
+  enum class Got { Line, End, TooLong, Failed };
+  virtual ~Lines() = default;
+  // The next line without its "\n" (in storage kept until the next call); End when nothing
+  // is left; TooLong for a line over LongestLine; Failed (with `problem`) for a read error.
+  // With `emptyLines`, empty lines are passed over and counted there.
+  virtual Got next(std::string_view& line, std::string& problem, std::uint64_t* emptyLines) = 0;
+};
+
+namespace {
+
+using Lines = ReplayPlayer::Lines;
+
+// 64 empty lines.
+constexpr std::string_view EmptyBlock =
+    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+static_assert(EmptyBlock.size() == 64);
+
+// A file or a pipe, read a piece at a time as its lines are asked for.
+class StreamLines final : public Lines {
+ public:
+  explicit StreamLines(const std::filesystem::path& path) {
+    in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    in_.open(path, std::ios::binary);
+    if (!in_) {
+      throw std::runtime_error("cannot read the replay " + path.string() + ": " +
+                               std::strerror(errno));
+    }
+  }
+
+  Got next(std::string_view& line, std::string& problem, std::uint64_t* emptyLines) override {
+    line_.clear();
+    bool started = false;  // part of the line is in line_
+    for (;;) {
+      if (at_ == size_ && !fill(problem)) {
+        if (!problem.empty()) return Got::Failed;
+        if (!started) return Got::End;
+        line = line_;  // the last line had no line end
+        return Got::Line;
+      }
+      if (emptyLines && !started) {
+        // A long run of empty lines passes a block at a time.
+        while (size_ - at_ >= EmptyBlock.size() &&
+               std::memcmp(piece_.data() + at_, EmptyBlock.data(), EmptyBlock.size()) == 0) {
+          at_ += EmptyBlock.size();
+          *emptyLines += EmptyBlock.size();
+        }
+        while (at_ < size_ && piece_[at_] == '\n') {
+          ++at_;
+          ++*emptyLines;
+        }
+        if (at_ == size_) continue;
+      }
+      const char* from = piece_.data() + at_;
+      const auto* newline = static_cast<const char*>(std::memchr(from, '\n', size_ - at_));
+      const std::size_t length = newline ? static_cast<std::size_t>(newline - from) : size_ - at_;
+      if (line_.size() + length > LongestLine) return Got::TooLong;
+      at_ += length;
+      if (newline) ++at_;
+      if (newline && !started) {  // the whole line lies in this piece
+        line = std::string_view(from, length);
+        return Got::Line;
+      }
+      line_.append(from, length);
+      started = true;
+      if (newline) {
+        line = line_;
+        return Got::Line;
+      }
+    }
+  }
+
+ private:
+  // The next piece of the file: what has come so far, waiting only when nothing has.
+  bool fill(std::string& problem) {
+    at_ = size_ = 0;
+    try {
+      std::streambuf& source = *in_.rdbuf();
+      if (source.sgetc() == std::char_traits<char>::eof()) return false;
+      const std::streamsize ready =
+          std::min<std::streamsize>(std::max<std::streamsize>(source.in_avail(), 1),
+                                    static_cast<std::streamsize>(piece_.size()));
+      size_ = static_cast<std::size_t>(source.sgetn(piece_.data(), ready));
+    } catch (const std::ios_base::failure&) {
+      problem = std::strerror(errno);
+      return false;
+    }
+    return size_ > 0;
+  }
+
+  std::vector<char> buffer_ = std::vector<char>(ReadPiece);  // the stream's own buffer
+  std::ifstream in_;
+  std::vector<char> piece_ = std::vector<char>(ReadPiece);
+  std::size_t at_ = 0;
+  std::size_t size_ = 0;
+  std::string line_;  // a line that runs over the end of a piece
+};
+
+// A text held whole, in storage of exactly its size.
+class TextLines final : public Lines {
+ public:
+  explicit TextLines(std::string_view text)
+      : text_(std::make_unique<char[]>(text.size())), size_(text.size()) {
+    std::memcpy(text_.get(), text.data(), text.size());
+  }
+
+  Got next(std::string_view& line, std::string&, std::uint64_t* emptyLines) override {
+    if (emptyLines) {
+      while (at_ < size_ && text_[at_] == '\n') {
+        ++at_;
+        ++*emptyLines;
+      }
+    }
+    if (at_ == size_) return Got::End;
+    const char* from = text_.get() + at_;
+    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', size_ - at_));
+    const std::size_t length = newline ? static_cast<std::size_t>(newline - from) : size_ - at_;
+    if (length > LongestLine) return Got::TooLong;
+    line = std::string_view(from, length);
+    at_ += length + (newline ? 1 : 0);
+    return Got::Line;
+  }
+
+ private:
+  std::unique_ptr<char[]> text_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
 // --- ReplayPlayer
 
-ReplayPlayer::ReplayPlayer(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw std::runtime_error("cannot read the replay " + path.string() + ": " +
-                             std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("cannot read the replay " + path.string());
-  parse(text.str(), path.string());
+ReplayPlayer::ReplayPlayer(std::unique_ptr<Lines> lines, std::string name)
+    : lines_(std::move(lines)), name_(std::move(name)) {
+  readHeader();
+}
+
+ReplayPlayer::ReplayPlayer(const std::filesystem::path& path)
+    : ReplayPlayer(std::make_unique<StreamLines>(path), path.string()) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) {
+    ReplayPlayer(std::make_unique<StreamLines>(path), name_).checkToTheEnd();
+  }
 }
 
 ReplayPlayer ReplayPlayer::fromText(std::string_view text, const std::string& name) {
-  ReplayPlayer player;
-  player.parse(text, name);
-  return player;
+  ReplayPlayer(std::make_unique<TextLines>(text), name).checkToTheEnd();
+  return ReplayPlayer(std::make_unique<TextLines>(text), name);
 }
 
-void ReplayPlayer::parse(std::string_view text, const std::string& name) {
-  int lineNumber = 0;
-  bool sawHeader = false;
-  bool sawScores = false;
-  auto fail = [&](const std::string& why) {
-    throw ReplayFormatError(name + " line " + std::to_string(lineNumber) + ": " + why);
-  };
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view raw = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    ++lineNumber;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+ReplayPlayer::ReplayPlayer(ReplayPlayer&&) noexcept = default;
+ReplayPlayer& ReplayPlayer::operator=(ReplayPlayer&&) noexcept = default;
+ReplayPlayer::~ReplayPlayer() = default;
 
-    if (!sawHeader) {
-      // The first line says what the file is, before anything else is trusted.
-      const std::string_view header = trim(raw);
-      if (header.substr(0, Magic.size()) != Magic ||
-          (header.size() > Magic.size() && header[Magic.size()] != ' ')) {
-        throw ReplayFormatError(name + " is not a Tarnwick replay");
-      }
-      const std::optional<int> version = parseWhole<int>(trim(header.substr(Magic.size())));
-      if (!version) throw ReplayFormatError(name + " is not a Tarnwick replay (no format version)");
-      if (*version != ReplayRecorder::FormatVersion) {
-        throw ReplayFormatError(name + " is a replay of format version " +
-                                std::to_string(*version) + "; this Tarnwick plays version " +
-                                std::to_string(ReplayRecorder::FormatVersion));
-      }
-      sawHeader = true;
-      continue;
-    }
+void ReplayPlayer::fail(const std::string& why) const {
+  throw ReplayFormatError(name_ + " line " + std::to_string(lineNumber_) + ": " + why);
+}
 
+bool ReplayPlayer::readLine(std::string_view& line, bool passEmptyLines) {
+  std::string problem;
+  std::uint64_t emptyLines = 0;
+  const Lines::Got got = lines_->next(line, problem, passEmptyLines ? &emptyLines : nullptr);
+  lineNumber_ += emptyLines;
+  switch (got) {
+    case Lines::Got::End: return false;
+    case Lines::Got::Failed:
+      throw ReplayFormatError("cannot read the replay " + name_ + ": " + problem);
+    case Lines::Got::TooLong:
+      ++lineNumber_;
+      fail("the line is longer than " + std::to_string(LongestLine) + " bytes");
+    case Lines::Got::Line: break;
+  }
+  ++lineNumber_;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+void ReplayPlayer::readHeader() {
+  // The first line says what the file is, before anything else is trusted.
+  std::string_view raw;
+  if (!readLine(raw)) throw ReplayFormatError(name_ + " is empty, not a Tarnwick replay");
+  const Header header = readFormatLine(raw);
+  if (!header.isReplay) throw ReplayFormatError(name_ + " is not a Tarnwick replay");
+  if (!header.version)
+    throw ReplayFormatError(name_ + " is not a Tarnwick replay (no format version)");
+  if (*header.version != ReplayRecorder::FormatVersion) {
+    throw ReplayFormatError(name_ + " is a replay of format version " +
+                            std::to_string(*header.version) + "; this Tarnwick plays version " +
+                            std::to_string(ReplayRecorder::FormatVersion) +
+                            (*header.version == 1 ? OlderVersionNote : ""));
+  }
+  for (;;) {
+    if (!readLine(raw, true)) throw ReplayFormatError(name_ + " has no scores line");
     const std::string_view line = trim(stripComment(raw));
     if (line.empty()) continue;
     const auto space = line.find(' ');
-    const std::string_view word = line.substr(0, space);
     const std::string_view rest =
         space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
-
-    if (!sawScores) {
-      if (word != "scores") fail("the score file's snapshot (scores) must come first");
-      if (rest == "none") {
-        scoreFileBytes_.reset();
-      } else if (std::optional<std::string> bytes = unquote(rest)) {
-        scoreFileBytes_ = std::move(*bytes);
-      } else {
-        fail("cannot read the scores");
-      }
-      sawScores = true;
-      continue;
+    if (line.substr(0, space) != "scores")
+      fail("the score file's snapshot (scores) must come first");
+    if (rest == "none") return;
+    std::optional<std::string> bytes = unquote(rest);
+    if (!bytes) fail("cannot read the scores");
+    if (bytes->size() > LargestScoreSnapshot) {
+      fail("the score file in the replay is larger than " +
+           std::to_string(LargestScoreSnapshot / 1024) + " KiB");
     }
-
-    Entry entry{Kind::Key, lineNumber, {}, 0.0, 0};
-    if (word == "key") {
-      std::optional<Key> key = parseKey(rest);
-      if (!key) fail("cannot read the key '" + std::string(rest) + "'");
-      entry.key = std::move(*key);
-    } else if (word == "idle") {
-      const std::optional<long> polls = parseWhole<long>(rest);
-      if (!polls || *polls < 1) fail("cannot read the idle count '" + std::string(rest) + "'");
-      entry.kind = Kind::Idle;
-      entry.count = *polls;
-    } else if (word == "timer") {
-      const std::optional<double> seconds = parseTimer(rest);
-      if (!seconds) fail("cannot read the timer value '" + std::string(rest) + "'");
-      entry.kind = Kind::Timer;
-      entry.timer = *seconds;
-    } else if (word == "queue") {
-      const std::optional<int> count = parseWhole<int>(rest);
-      if (!count || *count < 0) fail("cannot read the queue count '" + std::string(rest) + "'");
-      entry.kind = Kind::Queue;
-      entry.count = *count;
-    } else {
-      fail("unknown item '" + std::string(word) + "'");
-    }
-    entries_.push_back(std::move(entry));
+    scoreFileBytes_ = std::move(*bytes);
+    return;
   }
-  if (!sawHeader) throw ReplayFormatError(name + " is empty, not a Tarnwick replay");
-  if (!sawScores) throw ReplayFormatError(name + " has no scores line");
 }
 
-bool ReplayPlayer::atEnd() const { return next_ >= entries_.size(); }
+bool ReplayPlayer::fetch() {
+  if (held_) return true;
+  if (ended_) return false;
+  std::string_view line;
+  while (line.empty()) {
+    if (!readLine(line, true)) {
+      ended_ = true;
+      return false;
+    }
+    line = trim(stripComment(line));
+  }
+  const auto space = line.find(' ');
+  const std::string_view word = line.substr(0, space);
+  const std::string_view rest =
+      space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
 
-const ReplayPlayer::Entry& ReplayPlayer::take(Kind kind, const char* asked) {
-  if (atEnd()) throw console::ReplayEnded();
-  const Entry& entry = entries_[next_];
+  Entry entry{Kind::Key, lineNumber_, {}, 0.0, 0};
+  if (word == "key") {
+    std::optional<Key> key = parseKey(rest);
+    if (!key) fail("cannot read the key " + quoteForMessage(rest));
+    entry.key = std::move(*key);
+  } else if (word == "idle") {
+    const std::optional<std::int64_t> polls = parseWhole<std::int64_t>(rest);
+    if (!polls || *polls < 1) fail("cannot read the idle count " + quoteForMessage(rest));
+    entry.kind = Kind::Idle;
+    entry.count = static_cast<std::uint64_t>(*polls);
+  } else if (word == "timer") {
+    const std::optional<double> seconds = parseTimer(rest);
+    if (!seconds) fail("cannot read the timer value " + quoteForMessage(rest));
+    entry.kind = Kind::Timer;
+    entry.timer = *seconds;
+  } else if (word == "queue") {
+    const std::optional<int> count = parseWhole<int>(rest);
+    if (!count || *count < 0) fail("cannot read the queue count " + quoteForMessage(rest));
+    entry.kind = Kind::Queue;
+    entry.count = static_cast<std::uint64_t>(*count);
+  } else {
+    fail("unknown item " + quoteForMessage(word));
+  }
+  held_ = std::move(entry);
+  return true;
+}
+
+void ReplayPlayer::checkToTheEnd() {
+  while (fetch()) held_.reset();
+}
+
+bool ReplayPlayer::atEnd() { return !fetch(); }
+
+ReplayPlayer::Entry& ReplayPlayer::expect(Kind kind, const char* asked) {
+  if (!fetch()) throw console::ReplayEnded();
+  Entry& entry = *held_;
   const Kind held = entry.kind == Kind::Idle ? Kind::Key : entry.kind;
   if (held != kind) {
     std::string holds;
     switch (entry.kind) {
-      case Kind::Key: holds = keyLine(entry.key, " (", ")"); break;
-      case Kind::Idle: holds = "idle " + std::to_string(entry.count - idleUsed_); break;
+      case Kind::Key: holds = keyLine(entry.key, " (", ")", true); break;
+      case Kind::Idle: holds = "idle " + std::to_string(entry.count); break;
       case Kind::Timer: holds = "timer " + formatTimer(entry.timer); break;
       case Kind::Queue: holds = "queue " + std::to_string(entry.count); break;
     }
     throw console::ReplayMismatch("line " + std::to_string(entry.line) + " holds " + holds +
                                   ", but the program asked for " + asked);
   }
-  if (entry.kind == Kind::Idle) {
-    if (++idleUsed_ == entry.count) {
-      idleUsed_ = 0;
-      ++next_;
-    }
-  } else {
-    ++next_;
-  }
   return entry;
 }
 
 Key ReplayPlayer::nextKey() {
-  const Entry& entry = take(Kind::Key, "a key poll");
-  return entry.kind == Kind::Idle ? Key{} : entry.key;
+  Entry& entry = expect(Kind::Key, "a key poll");
+  if (entry.kind == Kind::Idle) {
+    if (--entry.count == 0) held_.reset();
+    return Key{};
+  }
+  Key key = std::move(entry.key);
+  held_.reset();
+  return key;
 }
 
-double ReplayPlayer::nextTimer() { return take(Kind::Timer, "the timer").timer; }
+double ReplayPlayer::nextTimer() {
+  const double seconds = expect(Kind::Timer, "the timer").timer;
+  held_.reset();
+  return seconds;
+}
 
 int ReplayPlayer::nextQueueCount() {
-  return static_cast<int>(take(Kind::Queue, "the sound queue's count").count);
+  const auto count = static_cast<int>(expect(Kind::Queue, "the sound queue's count").count);
+  held_.reset();
+  return count;
+}
+
+std::uint64_t ReplayPlayer::skipEmptyPolls() {
+  std::uint64_t skipped = 0;
+  for (int line = 0; line < SkipStretchLines && fetch() && held_->kind == Kind::Idle; ++line) {
+    if (held_->count > std::numeric_limits<std::uint64_t>::max() - skipped) break;
+    skipped += held_->count;
+    held_.reset();
+  }
+  return skipped;
 }
 
 }  // namespace tarnwick::replay

@@ -10,12 +10,24 @@ namespace tarnwick::run {
 namespace {
 
 constexpr std::string_view Usage =
-    "Usage: tarnwick [--mute] [--record FILE]\n"
-    "       tarnwick --replay FILE [--headless] [--mute]\n"
+    "Usage: tarnwick [--window | --terminal] [--font FILE] [--mute] [--record FILE]\n"
+    "                [--scores FILE | --user-scores]\n"
+    "       tarnwick --replay FILE [--window | --terminal | --headless] [--mute]\n"
     "\n"
     "Fly your ship down the pit, past alien ships, geods and black holes, to depth 500.\n"
     "\n"
+    "Started in a terminal, the game plays there; started without one (from a desktop\n"
+    "launcher) but with a display, it opens a window of its own.\n"
+    "\n"
+    "  --window        play in a window drawn like the PC's text screen\n"
+    "  --terminal      play in this terminal\n"
+    "  --font FILE     the window's PSF font (default: the console-data package's\n"
+    "                  /usr/share/consolefonts/default8x16.psf.gz)\n"
     "  --mute          play without sound\n"
+    "  --scores FILE   keep the hall of fame in FILE (default: tarnwick.sco in the\n"
+    "                  current directory)\n"
+    "  --user-scores   keep it in your data folder: $XDG_DATA_HOME/tarnwick/tarnwick.sco\n"
+    "                  (~/.local/share/tarnwick/tarnwick.sco when that is not set)\n"
     "  --record FILE   write every key and timer value of the run to FILE\n"
     "  --replay FILE   show a recorded run again, at the pace it was played\n"
     "  --headless      with --replay: play it at full speed without a terminal, then\n"
@@ -24,10 +36,22 @@ constexpr std::string_view Usage =
     "  --version       show the version\n"
     "\n"
     "Keys: the keypad or the cursor keys steer; Shift with them moves twice as far for\n"
-    "100 points; P pauses; Escape leaves the pit. The hall of fame is kept in the file\n"
-    "tarnwick.sco in the current directory.\n";
+    "100 points; P pauses; Escape leaves the pit. In the window, F11 or Alt+Enter switch\n"
+    "full screen on and off.\n";
 
-enum LongOnly { Version = 256, Mute, Headless, Record, Replay };
+enum LongOnly {
+  Version = 256,
+  Mute,
+  Headless,
+  Record,
+  Replay,
+  Window,
+  Terminal,
+  Font,
+  Screenshot,
+  Scores,
+  UserScores
+};
 
 constexpr option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -36,6 +60,13 @@ constexpr option LongOptions[] = {
     {"headless", no_argument, nullptr, Headless},
     {"record", required_argument, nullptr, Record},
     {"replay", required_argument, nullptr, Replay},
+    {"window", no_argument, nullptr, Window},
+    {"terminal", no_argument, nullptr, Terminal},
+    {"font", required_argument, nullptr, Font},
+    {"scores", required_argument, nullptr, Scores},
+    {"user-scores", no_argument, nullptr, UserScores},
+    // Not in the usage: the README's pictures are made with it.
+    {"screenshot", required_argument, nullptr, Screenshot},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -57,6 +88,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
       case Headless: options.headless = true; break;
       case Record: options.record = optarg; break;
       case Replay: options.replay = optarg; break;
+      case Window: options.window = true; break;
+      case Terminal: options.terminal = true; break;
+      case Font: options.font = optarg; break;
+      case Screenshot: options.screenshot = optarg; break;
+      case Scores: options.scores = optarg; break;
+      case UserScores: options.userScores = true; break;
       case ':': {
         std::string name = argv[optind - 1];
         if (const auto equals = name.find('='); equals != std::string::npos) name.resize(equals);
@@ -80,7 +117,32 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
     errors << "tarnwick: --headless goes with --replay\n";
     return std::nullopt;
   }
+  if (int{options.headless} + int{options.window} + int{options.terminal} > 1) {
+    errors << "tarnwick: choose one of --window, --terminal and --headless\n";
+    return std::nullopt;
+  }
+  if (options.scores && options.userScores) {
+    errors << "tarnwick: choose one of --scores and --user-scores\n";
+    return std::nullopt;
+  }
+  if ((options.scores || options.userScores) && options.replay) {
+    errors << "tarnwick: a replay plays against the scores it recorded; "
+           << (options.scores ? "--scores" : "--user-scores") << " does not go with --replay\n";
+    return std::nullopt;
+  }
+  if ((options.font || options.screenshot) && (options.headless || options.terminal)) {
+    errors << "tarnwick: " << (options.font ? "--font" : "--screenshot")
+           << " goes with the window\n";
+    return std::nullopt;
+  }
   return options;
+}
+
+FrontEnd chooseFrontEnd(const Options& options, bool haveTerminal, bool haveDisplay) {
+  if (options.headless) return FrontEnd::Headless;
+  if (options.window) return FrontEnd::Window;
+  if (options.terminal || haveTerminal) return FrontEnd::Terminal;
+  return haveDisplay ? FrontEnd::Window : FrontEnd::Terminal;
 }
 
 }  // namespace tarnwick::run

@@ -15,7 +15,20 @@ struct Options {
   bool headless = false;
   std::optional<std::filesystem::path> record;
   std::optional<std::filesystem::path> replay;
+  bool window = false;                              // --window
+  bool terminal = false;                            // --terminal
+  std::optional<std::filesystem::path> font;        // the window's PSF font
+  std::optional<std::filesystem::path> screenshot;  // a PNG of the window's last frame
+  std::optional<std::filesystem::path> scores;      // --scores FILE: the hall of fame's file
+  bool userScores = false;  // --user-scores: the hall of fame in the player's data folder
 };
+
+enum class FrontEnd { Headless, Terminal, Window };
+
+// Where the run plays: --headless, --window and --terminal say so; without them, in the
+// terminal when standard input and output are one, else in a window when there is a
+// display (a desktop launcher), else in the terminal (which then says it needs one).
+FrontEnd chooseFrontEnd(const Options& options, bool haveTerminal, bool haveDisplay);
 
 // The text of --help.
 std::string_view usage();

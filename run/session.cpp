@@ -1,9 +1,13 @@
 // The shared run: replays, recordings, the score file, sound and the exit status.
 #include "run/session.h"
 
+#include <limits.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +16,7 @@
 #include "console/headless_backend.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
+#include "run/sound_note.h"
 
 namespace tarnwick::run {
 
@@ -20,14 +25,15 @@ namespace {
 using console::ExitFailure;
 using console::ExitOk;
 
-constexpr std::uintmax_t LargestScoreSnapshot = 64 * 1024;
+// A replay's snapshot holds what the hall of fame would read, and no more.
+static_assert(replay::LargestScoreSnapshot == halloffame::MaxScoreFileSize);
 
 // The score file's bytes as the run finds them, for a recording; nothing if there is no
 // small regular file.
 std::optional<std::string> readScoreSnapshot(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error) ||
-      std::filesystem::file_size(path, error) > LargestScoreSnapshot) {
+      std::filesystem::file_size(path, error) > replay::LargestScoreSnapshot) {
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
@@ -37,29 +43,78 @@ std::optional<std::string> readScoreSnapshot(const std::filesystem::path& path) 
   return bytes.str();
 }
 
+// What a ScoreFile may make in its folder: the file, its lock, the copy of a damaged file
+// and the temporary files renamed over them.
+constexpr const char* ScoreFileSuffixes[] = {"", ".lock", ".bad", ".tmp", ".bad.tmp"};
+
+// The replay's private folder as a signal handler removes it: names laid out in fixed
+// storage before they are armed, so the handler only calls unlink and rmdir. The program
+// plays one replay at a time; this holds the latest.
+struct SignalSafeFolder {
+  char folder[PATH_MAX];
+  char files[std::size(ScoreFileSuffixes)][PATH_MAX];
+  volatile std::sig_atomic_t folderArmed;
+  volatile std::sig_atomic_t filesArmed;
+};
+SignalSafeFolder signalSafeFolder;
+
 }  // namespace
 
-// A private folder holding the score file a replay plays against, removed at the end:
-// a replay never touches the real score file.
+// A private folder holding the score file a replay plays against, removed at the end, by a
+// signal too: a replay never touches the real score file and leaves nothing behind.
 class Session::ReplayScores {
  public:
   explicit ReplayScores(const std::optional<std::string>& snapshot) {
-    std::string pattern =
+    SignalSafeFolder& safe = signalSafeFolder;
+    const std::string pattern =
         (std::filesystem::temp_directory_path() / "tarnwick-replay-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (pattern.size() + 1 + std::strlen(ScoreFileName) + std::strlen(".bad.tmp") >= PATH_MAX)
+      throw std::runtime_error("the temporary folder's name is too long for the replay's scores");
+    std::memcpy(safe.folder, pattern.c_str(), pattern.size() + 1);
+    // Armed before the folder exists, so that no moment leaves it behind.
+    safe.filesArmed = 0;
+    safe.folderArmed = 1;
+    if (::mkdtemp(safe.folder) == nullptr) {
+      safe.folderArmed = 0;
       throw std::runtime_error("cannot make a folder for the replay's scores");
-    directory_ = pattern;
-    if (snapshot) std::ofstream(file(), std::ios::binary) << *snapshot;
+    }
+    directory_ = safe.folder;
+    for (std::size_t i = 0; i < std::size(ScoreFileSuffixes); ++i) {
+      const std::string name = file().string() + ScoreFileSuffixes[i];
+      std::memcpy(safe.files[i], name.c_str(), name.size() + 1);
+    }
+    safe.filesArmed = 1;
+    if (snapshot) {
+      std::ofstream out(file(), std::ios::binary);
+      out << *snapshot;
+      out.close();
+      if (!out) {
+        remove();
+        throw std::runtime_error("cannot write the replay's score file in " + directory_.string());
+      }
+    }
   }
-  ~ReplayScores() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  ~ReplayScores() { remove(); }
   std::filesystem::path file() const { return directory_ / ScoreFileName; }
 
  private:
+  void remove() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+    signalSafeFolder.filesArmed = 0;
+    signalSafeFolder.folderArmed = 0;
+  }
+
   std::filesystem::path directory_;
 };
+
+void Session::removeReplayScoresNow() noexcept {
+  SignalSafeFolder& safe = signalSafeFolder;
+  if (safe.filesArmed) {
+    for (const char* file : safe.files) ::unlink(file);
+  }
+  if (safe.folderArmed) ::rmdir(safe.folder);
+}
 
 Session::Session(const Options& options) : options_(options) {
   if (options_.replay) {
@@ -67,8 +122,8 @@ Session::Session(const Options& options) : options_(options) {
     replayScores_ = std::make_unique<ReplayScores>(player_->scoreFileBytes());
   }
   if (options_.record) {
-    recorder_ = std::make_unique<replay::ReplayRecorder>(*options_.record,
-                                                         readScoreSnapshot(ScoreFileName));
+    recorder_ = std::make_unique<replay::ReplayRecorder>(
+        *options_.record, readScoreSnapshot(scoreFilePath(options_)));
   }
 }
 
@@ -84,7 +139,7 @@ int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
   if (player_) console.setInputSource(&*player_);
   if (recorder_) console.setRecorder(recorder_.get());
   const halloffame::ScoreFile scoreFile(replayScores_ ? replayScores_->file()
-                                                      : std::filesystem::path(ScoreFileName));
+                                                      : scoreFilePath(options_));
 
   int status = ExitOk;
   game::GameState state;
@@ -100,6 +155,10 @@ int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
     console.present();
     outOfStep_ = mismatch.what();
     status = ExitFailure;
+  } catch (const replay::ReplayFormatError& damaged) {
+    console.present();
+    damaged_ = damaged.what();
+    status = ExitFailure;
   } catch (const console::ErrorStop& stop) {
     status = ExitFailure;
     try {
@@ -114,8 +173,8 @@ int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
 
 int Session::finish(int status, std::ostream& errors) {
   if (!outOfStep_.empty()) errors << "tarnwick: the replay is out of step: " << outOfStep_ << "\n";
-  if (!options_.mute && !soundOff_.empty())
-    errors << "tarnwick: sound was off: " << soundOff_ << "\n";
+  if (!damaged_.empty()) errors << "tarnwick: " << damaged_ << "\n";
+  if (!options_.mute && !soundOff_.empty()) errors << soundOffNote(soundOff_) << "\n";
   if (recorder_ && !recorder_->finish()) {
     errors << "tarnwick: the recording " << *options_.record << " could not be written in full\n";
     if (status == ExitOk) status = ExitFailure;

@@ -15,14 +15,13 @@
 #include "console/screen.h"
 #include "replay/replay_file.h"
 #include "run/options.h"
+#include "run/score_place.h"
 
 namespace tarnwick::run {
 
-// The hall of fame's file, in the current directory.
-inline constexpr const char* ScoreFileName = "tarnwick.sco";
-
 // Opens the loudspeaker for a run on `gameClock` (read from the audio thread, so it must
-// be thread-safe). Returns nullptr, with the reason in `whyNot`, when there is none.
+// be thread-safe). Returns nullptr, with the reason in a few plain words in `whyNot`, when
+// there is none.
 using AudioOpener = std::function<std::unique_ptr<console::AudioOut>(
     std::function<double()> gameClock, std::string& whyNot)>;
 
@@ -53,6 +52,11 @@ class Session {
   // The score of the last game that ended with its last ship, if any did.
   std::optional<float> lastScore() const { return lastScore_; }
 
+  // Removes the private score folder of the replay that is playing, if any, from a signal
+  // handler about to end the process (async-signal-safe): a front end's way out that
+  // cannot unwind to the destructor.
+  static void removeReplayScoresNow() noexcept;
+
  private:
   class ReplayScores;
 
@@ -62,6 +66,7 @@ class Session {
   std::unique_ptr<replay::ReplayRecorder> recorder_;
   std::string soundOff_;
   std::string outOfStep_;  // where a replay went out of step
+  std::string damaged_;    // the damaged line a replay from a pipe stopped at
   console::Screen lastScreen_;
   std::optional<float> lastScore_;
 };

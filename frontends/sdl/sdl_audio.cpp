@@ -2,44 +2,27 @@
 #include "frontends/sdl/sdl_audio.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <utility>
+
+#include "frontends/sdl/sdl_quiet.h"
 
 namespace tarnwick::sdl {
 namespace {
 
-// SDL's log and the sound libraries below it write to stderr, which is the terminal the
-// game draws on. The game says once, after it ends, that sound was off and why.
-void dropSdlLog(void*, int, SDL_LogPriority, const char*) {}
-
-// Sends stderr to /dev/null for its lifetime (the device's opening, where the sound
-// libraries report a missing device on their own).
-class StderrMuted {
- public:
-  StderrMuted() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~StderrMuted() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  StderrMuted(const StderrMuted&) = delete;
-  StderrMuted& operator=(const StderrMuted&) = delete;
-
- private:
-  int saved_ = -1;
-};
+bool mentions(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
 
 }  // namespace
+
+std::string plainSoundCause(std::string_view sdlReason, bool started) {
+  if (!started) return "no sound system found";
+  if (mentions(sdlReason, "busy") || mentions(sdlReason, "Busy")) return "sound device busy";
+  if (mentions(sdlReason, "ermission") || mentions(sdlReason, "denied"))
+    return "sound not permitted";
+  return "no sound device found";
+}
 
 // The device's callback, on SDL's audio thread.
 struct SdlAudioCallback {
@@ -56,10 +39,11 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock, std:
   // SDL must leave Ctrl-C and kill to the game.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tarnwick");
-  SDL_LogSetOutputFunction(&dropSdlLog, nullptr);
+  // SDL's log and the sound libraries below it would write on the terminal the game draws on.
+  dropSdlLog();
   StderrMuted muted;
   if (SDL_Init(SDL_INIT_AUDIO) != 0) {
-    whyNot = SDL_GetError();
+    whyNot = plainSoundCause(SDL_GetError(), false);
     return nullptr;
   }
   // From here on the destructor closes the subsystem again, on failure too.
@@ -74,8 +58,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock, std:
   SDL_AudioSpec have{};
   audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (audio->device_ == 0) {
-    whyNot = SDL_GetError();
-    if (whyNot.empty()) whyNot = "no audio device";
+    whyNot = plainSoundCause(SDL_GetError(), true);
     return nullptr;
   }
   audio->sampleRate_ = have.freq;

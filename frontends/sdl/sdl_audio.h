@@ -6,11 +6,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/audio_out.h"
 #include "frontends/sdl/square_wave_voice.h"
 
 namespace tarnwick::sdl {
+
+// SDL's reason for no sound in a few plain words for the player: "no sound system found"
+// when the audio subsystem would not start (`started` false), else "sound device busy",
+// "sound not permitted", or "no sound device found".
+std::string plainSoundCause(std::string_view sdlReason, bool started);
 
 class SdlAudio : public console::AudioOut {
  public:
@@ -19,10 +25,10 @@ class SdlAudio : public console::AudioOut {
 
   // Opens SDL's audio subsystem (only that, and without SDL's signal handlers) and the
   // default output device, and starts playing. `gameClock` is read on the audio thread,
-  // once per callback, so it must be thread-safe. Returns nullptr, with SDL's reason in
-  // `whyNot`, when no device can be opened; the subsystem is then closed again. SDL's
-  // log goes nowhere, and stderr is muted while the device opens, so that nothing is
-  // written over the game's screen.
+  // once per callback, so it must be thread-safe. Returns nullptr, with the reason in
+  // `whyNot` (plainSoundCause), when no device can be opened; the subsystem is then closed
+  // again. SDL's log goes nowhere, and stderr is muted while the device opens, so that
+  // nothing is written over the game's screen.
   static std::unique_ptr<SdlAudio> open(std::function<double()> gameClock, std::string& whyNot);
 
   // Stops the callback, closes the device and quits the audio subsystem.

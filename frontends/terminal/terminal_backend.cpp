@@ -27,8 +27,15 @@
 #include "console/colours.h"
 #include "console/cp437.h"
 #include "console/error_stop.h"
+#include "console/time_of_day.h"
 #include "frontends/terminal/stand_ins.h"
 #include "frontends/terminal/terminal_signals.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// ncurses keeps the screen it began to set up for a terminal type it then cannot find, and
+// the program ends soon after saying so: not a leak worth a failed run under the sanitizer.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+#endif
 
 namespace tarnwick::terminal {
 
@@ -53,6 +60,28 @@ std::string capability(const char* name) {
   return value;
 }
 
+// What the terminal named by TERM lacks of what the drawing needs, in words ("" when it
+// has it all): cursor addressing, clearing, and a way to scroll the pit while row 25 stays
+// (a scroll region, or inserting and deleting lines). Nothing when TERM names no known
+// terminal. Reads the terminal's description only; writes nothing to it.
+std::optional<std::string> drawingShortfall() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return std::nullopt;
+  auto has = [](const char* name) { return !capability(name).empty(); };
+  std::vector<std::string> missing;
+  if (!has("cup")) missing.emplace_back("move the cursor");
+  if (!has("clear")) missing.emplace_back("clear the screen");
+  if (!has("csr") && !((has("il1") || has("il")) && (has("dl1") || has("dl"))))
+    missing.emplace_back("scroll part of the screen");
+  del_curterm(cur_term);
+  std::string words;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) words += i + 1 == missing.size() ? " or " : ", ";
+    words += missing[i];
+  }
+  return words;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -75,15 +104,20 @@ TerminalBackend::TerminalBackend() {
   // Our handlers go in before ncurses starts, so it keeps them instead of its own.
   installSessionHandlers();
 
-  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(EscapeDelayMs);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) {
+  // A terminal that is unknown, or cannot draw the screen, is refused before anything is
+  // sent to it.
+  auto refuse = [](const std::string& why) {
     removeSessionHandlers();
     const char* term = std::getenv("TERM");
-    throw TerminalUnavailable(std::string("tarnwick cannot drive this terminal (TERM=") +
-                              (term ? term : "unset") +
-                              "): set TERM to the type of your terminal, such as xterm-256color.");
-  }
+    return TerminalUnavailable(std::string("tarnwick cannot drive this terminal (TERM=") +
+                               (term ? term : "unset") + why +
+                               "): set TERM to the type of your terminal, such as xterm-256color.");
+  };
+  const std::optional<std::string> shortfall = drawingShortfall();
+  if (shortfall && !shortfall->empty()) throw refuse(", which cannot " + *shortfall);
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(EscapeDelayMs);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) throw refuse("");
   screenHandle_ = screen;
   set_term(screen);
 
@@ -111,18 +145,20 @@ TerminalBackend::TerminalBackend() {
   }
   wbkgdset(stdscr, static_cast<chtype>(' ') | static_cast<chtype>(COLOR_PAIR(colorPair(7, 0))));
 
-  // The keypad in application mode types digits; Shift with the cursor keys, known to
-  // ncurses only by name in xterm-like terminals, gives the shifted keypad's digits.
+  // The keypad in application mode types digits. The function keys and the modified keys,
+  // many known to ncurses only by their terminfo names, give what their sequences decode to.
   for (const auto& [sequence, code] : keypadBindings()) {
     define_key(sequence.c_str(), 0);
     define_key(sequence.c_str(), code);
   }
   NamedKeyCodes named;
-  for (const auto& [name, key] : namedKeys()) {
-    char* value = tigetstr(const_cast<char*>(name.c_str()));
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
-    const int code = key_defined(value);
-    if (code > 0) named.codes.emplace_back(code, key);
+  for (const std::string& name : namedKeys()) {
+    const std::string value = capability(name.c_str());
+    if (value.empty()) continue;
+    const int code = key_defined(value.c_str());
+    if (code <= 0) continue;
+    if (std::optional<console::Key> key = keyForSequence(value))
+      named.codes.emplace_back(code, *key);
   }
   decoder_ = KeyDecoder(std::move(named));
 
@@ -174,13 +210,8 @@ std::string TerminalBackend::lastFrameText() const {
 
 double TerminalBackend::now() { return clock_.now(); }
 
-double TerminalBackend::secondsSinceMidnight() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local {};
-  localtime_r(&ts.tv_sec, &local);
-  const long hundredths = ts.tv_nsec / 10'000'000;
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
+std::int32_t TerminalBackend::hundredthsSinceMidnight() {
+  return console::localHundredthsSinceMidnight();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -255,15 +286,40 @@ void TerminalBackend::redrawAll() {
   doupdate();
 }
 
-void TerminalBackend::drawTooSmallMessage() {
-  char sizeLine[80];
-  std::snprintf(sizeLine, sizeof sizeLine, "This one has %d columns by %d rows.", COLS, LINES);
-  const std::string message[] = {
-      "Tarnwick needs a terminal of at least 80 columns by 25 rows.",
-      sizeLine,
-      "Make the window larger (one more row is often enough) or the font smaller.",
-      "The game is paused and goes on by itself as soon as it fits.",
+std::vector<std::string> tooSmallMessage(int width, int height, bool insideTmux) {
+  auto count = [](int n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
+  // (term.h takes the names `columns` and `lines` for its own.)
+  const int columnsShort = std::max(TerminalBackend::MinimumColumns - width, 0);
+  const int rowsShort = std::max(TerminalBackend::MinimumRows - height, 0);
+  std::string shortBy;
+  std::string make;
+  if (columnsShort > 0 && rowsShort > 0) {
+    shortBy = count(columnsShort, "column") + " and " + count(rowsShort, "row");
+    make = "wider and taller";
+  } else if (columnsShort > 0) {
+    shortBy = count(columnsShort, "column");
+    make = "wider";
+  } else {
+    shortBy = count(rowsShort, "row");
+    make = "taller";
+  }
+  std::vector<std::string> message = {
+      "Tarnwick needs a terminal of at least 80 columns by 25 rows.",
+      "This one has " + count(width, "column") + " by " + count(height, "row") + ": " + shortBy +
+          " short.",
+      "Make the window " + make + ", or the font smaller.",
+  };
+  if (insideTmux && rowsShort > 0)
+    message.emplace_back("Inside tmux the status bar takes a row: 'tmux set status off' frees it.");
+  message.emplace_back("The game is paused and goes on by itself as soon as it fits.");
+  message.emplace_back("Ctrl-C leaves the game.");
+  return message;
+}
+
+void TerminalBackend::drawTooSmallMessage() {
+  const std::vector<std::string> message = tooSmallMessage(COLS, LINES, std::getenv("TMUX"));
   // Each line word-wrapped to the width there is.
   const std::size_t width = static_cast<std::size_t>(std::max(COLS, 1));
   int row = 0;

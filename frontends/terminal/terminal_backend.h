@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/frame_diff.h"
@@ -17,12 +18,17 @@
 namespace tarnwick::terminal {
 
 // The terminal cannot host the game: standard input or output is not a terminal, or the
-// terminal type is unknown. The message says so and what to do; main prints it and exits
-// with status 2.
+// terminal type is unknown or cannot draw the screen. The message says so and what to do;
+// main prints it and exits with status 2.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// What the screen says while the terminal (`width` columns by `height` rows) is smaller than
+// the game: the size needed, what is short, what to do (with tmux's status bar named when
+// `insideTmux` and rows are short), that the game waits, and how to leave. One string a line.
+std::vector<std::string> tooSmallMessage(int width, int height, bool insideTmux);
 
 class TerminalBackend : public console::Backend {
  public:
@@ -33,7 +39,8 @@ class TerminalBackend : public console::Backend {
   static constexpr int EscapeDelayMs = 25;
 
   // Takes over the terminal on standard input and output (alternate screen, no echo,
-  // keys one at a time, hidden cursor). Throws TerminalUnavailable when it cannot.
+  // keys one at a time, hidden cursor). Throws TerminalUnavailable when it cannot: then
+  // nothing has been sent to the terminal.
   TerminalBackend();
   // Gives the terminal back as it was (endwin, the saved settings), then prints the last
   // frame as plain text unless told not to, so the last screen stays readable.
@@ -57,7 +64,7 @@ class TerminalBackend : public console::Backend {
   void present(const console::Screen& screen) override;
   std::optional<console::Key> readKey() override;
   double now() override;
-  double secondsSinceMidnight() override;
+  std::int32_t hundredthsSinceMidnight() override;
   void sleepUntil(double deadline) override;
   bool waitForKey(double deadline) override;
 

@@ -26,26 +26,58 @@ constexpr char32_t Tab = 9;
 // The 8-bit forms of CSI and SS3, for terminals that send them.
 constexpr char32_t Csi8 = 0x9B;
 constexpr char32_t Ss38 = 0x8F;
-// The xterm modifier parameter of Shift alone (1 + 1); 1 is no modifier.
-constexpr int ShiftModifier = 2;
+// xterm's modifier parameter: 1 plus these bits (1 alone is no modifier).
 constexpr int NoModifier = 1;
+constexpr int ShiftBit = 1, AltBit = 2, CtrlBit = 4, MetaBit = 8;
+constexpr int ShiftModifier = NoModifier + ShiftBit;
+constexpr int CtrlModifier = NoModifier + CtrlBit;
+constexpr int LargestModifier = NoModifier + ShiftBit + AltBit + CtrlBit + MetaBit;
 
-// A cursor or keypad key: its extended code when pressed alone and the digit it gives
-// with Shift, as the shifted keypad did on the PC.
-struct PadKey {
-  std::uint8_t scanCode;
-  char shiftedDigit;
+// A key of the PC beyond the typewriter keys, and what it gave alone, with Shift, with Ctrl
+// and with Alt. Shift with a pad key gives the digit (or point) of the shifted keypad, a
+// one-character key; 0 where the PC gave nothing of its own, so that the plain key stands in.
+struct PcKey {
+  std::uint8_t plain;
+  char shiftedCharacter;  // Shift: this character, or (when 0) the extended key `shifted`
+  std::uint8_t shifted;
+  std::uint8_t ctrl;
+  std::uint8_t alt;
 };
-constexpr PadKey HomeKey{scan::Home, '7'}, UpKey{scan::Up, '8'}, PageUpKey{scan::PageUp, '9'},
-    LeftKey{scan::Left, '4'}, CentreKey{scan::Centre, '5'}, RightKey{scan::Right, '6'},
-    EndKey{scan::End, '1'}, DownKey{scan::Down, '2'}, PageDownKey{scan::PageDown, '3'};
+constexpr PcKey HomeKey{scan::Home, '7', 0, 119, 151}, UpKey{scan::Up, '8', 0, 141, 152},
+    PageUpKey{scan::PageUp, '9', 0, 132, 153}, LeftKey{scan::Left, '4', 0, 115, 155},
+    CentreKey{scan::Centre, '5', 0, 143, 0}, RightKey{scan::Right, '6', 0, 116, 157},
+    EndKey{scan::End, '1', 0, 117, 159}, DownKey{scan::Down, '2', 0, 145, 160},
+    PageDownKey{scan::PageDown, '3', 0, 118, 161}, InsertKey{scan::Insert, '0', 0, 146, 162},
+    DeleteKey{scan::Delete, '.', 0, 147, 163};
 
-// The key of a pad key under an xterm modifier parameter: alone, with Shift, or ignored
-// (Ctrl, Alt and their mixes mean nothing to the game).
-std::optional<Key> padKey(PadKey key, int modifier) {
-  if (modifier == NoModifier) return extendedKey(key.scanCode);
-  if (modifier == ShiftModifier) return plainKey(static_cast<std::uint8_t>(key.shiftedDigit));
-  return std::nullopt;
+// F1..F12: F1..F10 with Shift 84..93, Ctrl 94..103, Alt 104..113; F11 and F12 after them.
+constexpr int FunctionKeys = 12;
+PcKey functionKey(int number) {
+  if (number <= 10) {
+    const auto i = static_cast<std::uint8_t>(number - 1);
+    return {static_cast<std::uint8_t>(scan::F1 + i), 0, static_cast<std::uint8_t>(84 + i),
+            static_cast<std::uint8_t>(94 + i), static_cast<std::uint8_t>(104 + i)};
+  }
+  const auto i = static_cast<std::uint8_t>(number - 11);
+  return {static_cast<std::uint8_t>(scan::F11 + i), 0, static_cast<std::uint8_t>(135 + i),
+          static_cast<std::uint8_t>(137 + i), static_cast<std::uint8_t>(139 + i)};
+}
+
+// The key a PC key gives under an xterm modifier parameter. As on the PC, Alt (or Meta)
+// counts before Ctrl, and Ctrl before Shift. Nothing for a parameter no keyboard sends.
+std::optional<Key> pcKey(PcKey key, int modifier) {
+  if (modifier < NoModifier || modifier > LargestModifier) return std::nullopt;
+  const int bits = modifier - NoModifier;
+  std::uint8_t code = key.plain;
+  if ((bits & (AltBit | MetaBit)) != 0) {
+    code = key.alt;
+  } else if ((bits & CtrlBit) != 0) {
+    code = key.ctrl;
+  } else if ((bits & ShiftBit) != 0) {
+    if (key.shiftedCharacter != 0) return plainKey(static_cast<std::uint8_t>(key.shiftedCharacter));
+    code = key.shifted;
+  }
+  return extendedKey(code != 0 ? code : key.plain);
 }
 
 // The numbers of a CSI parameter string such as "1;2"; missing numbers are 0.
@@ -71,7 +103,7 @@ int modifierOf(const std::vector<int>& numbers) {
 
 // The pad key of a cursor final byte (CSI or SS3): A B C D H F, and E or G for the
 // keypad's centre (xterm, the Linux console).
-std::optional<PadKey> cursorFinal(char32_t final) {
+std::optional<PcKey> cursorFinal(char32_t final) {
   switch (final) {
     case 'A': return UpKey;
     case 'B': return DownKey;
@@ -85,28 +117,79 @@ std::optional<PadKey> cursorFinal(char32_t final) {
   }
 }
 
-// The pad key of a "CSI n ~" sequence (VT220 editing keys; 7 and 8 are rxvt's).
-std::optional<PadKey> tildeKey(int number) {
+// The F-key of a final byte P, Q, R or S (F1..F4: ESC O P, or CSI 1 ; m P with a modifier).
+std::optional<PcKey> functionFinal(char32_t final) {
+  if (final < 'P' || final > 'S') return std::nullopt;
+  return functionKey(static_cast<int>(final - 'P') + 1);
+}
+
+// The key of a "CSI n ~" sequence (VT220 editing and function keys; 7 and 8 are rxvt's
+// Home and End), and whether Shift is part of it: rxvt and the Linux console give Shift with
+// F3..F10 as VT220's F13..F20 (25..34).
+struct TildeKey {
+  PcKey key;
+  bool shifted;
+};
+std::optional<TildeKey> tildeKey(int number) {
   switch (number) {
     case 1:
-    case 7: return HomeKey;
+    case 7: return TildeKey{HomeKey, false};
+    case 2: return TildeKey{InsertKey, false};
+    case 3: return TildeKey{DeleteKey, false};
     case 4:
-    case 8: return EndKey;
-    case 5: return PageUpKey;
-    case 6: return PageDownKey;
+    case 8: return TildeKey{EndKey, false};
+    case 5: return TildeKey{PageUpKey, false};
+    case 6: return TildeKey{PageDownKey, false};
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return TildeKey{functionKey(number - 10), false};
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return TildeKey{functionKey(number - 11), false};
+    case 23:
+    case 24: return TildeKey{functionKey(number - 12), false};
+    case 25:
+    case 26: return TildeKey{functionKey(number - 22), true};
+    case 28:
+    case 29: return TildeKey{functionKey(number - 23), true};
+    case 31:
+    case 32:
+    case 33:
+    case 34: return TildeKey{functionKey(number - 24), true};
     default: return std::nullopt;
   }
 }
 
+// Adds Shift to an xterm modifier parameter.
+int withShift(int modifier) { return ((modifier - NoModifier) | ShiftBit) + NoModifier; }
+
 }  // namespace
 
-const std::vector<std::pair<std::string, Key>>& namedKeys() {
-  static const std::vector<std::pair<std::string, Key>> names = {
-      {"kUP", plainKey('8')},  {"kDN", plainKey('2')},  {"kHOM", plainKey('7')},
-      {"kEND", plainKey('1')}, {"kPRV", plainKey('9')}, {"kNXT", plainKey('3')},
-      {"kLFT", plainKey('4')}, {"kRIT", plainKey('6')},
-  };
+const std::vector<std::string>& namedKeys() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (int n = 1; n <= 63; ++n) list.push_back("kf" + std::to_string(n));
+    for (const char* name : {"kich1", "kdch1", "kcbt", "kfnd", "kslt", "kel"}) list.push_back(name);
+    // Shift (no suffix) and the modifier suffixes 3..8 of xterm's extended names.
+    for (const char* base :
+         {"UP", "DN", "LFT", "RIT", "HOM", "END", "PRV", "NXT", "IC", "DC", "FND", "BEG"}) {
+      list.push_back(std::string("k") + base);
+      for (char suffix = '3'; suffix <= '8'; ++suffix)
+        list.push_back(std::string("k") + base + suffix);
+    }
+    return list;
+  }();
   return names;
+}
+
+std::optional<Key> keyForSequence(std::string_view sequence) {
+  const std::vector<Key> keys = decodeBytes(sequence);
+  if (keys.size() != 1) return std::nullopt;
+  return keys.front();
 }
 
 const std::vector<std::pair<std::string, int>>& keypadBindings() {
@@ -144,10 +227,17 @@ std::optional<Key> keyForCode(int code, const NamedKeyCodes& named) {
     case KEY_SEND: return plainKey('1');
     case KEY_SF: return plainKey('2');
     case KEY_SNEXT: return plainKey('3');
+    case KEY_IC: return extendedKey(scan::Insert);
+    case KEY_DC: return extendedKey(scan::Delete);
+    case KEY_SIC: return plainKey('0');
+    case KEY_SDC: return plainKey('.');
+    case KEY_BTAB: return extendedKey(scan::BackTab);
     case KEY_ENTER: return plainKey(EnterChar);
     case KEY_BACKSPACE: return plainKey(BackspaceChar);
     default: break;
   }
+  if (code >= KEY_F(1) && code <= KEY_F(FunctionKeys))
+    return pcKey(functionKey(code - KEY_F0), NoModifier);
   for (const auto& [namedCode, key] : named.codes) {
     if (namedCode == code) return key;
   }
@@ -181,9 +271,8 @@ void KeyDecoder::feedCharacter(char32_t c) {
         if (params_.size() < 32) params_ += static_cast<char>(c);
         return;
       }
-      if (c == '$') {  // rxvt ends its shifted editing keys with '$'
-        params_ += ";2";
-        finishCsi('~');
+      if (c == '$') {  // rxvt ends its shifted editing and function keys with '$'
+        finishCsi(c);
         return;
       }
       if (c >= 0x20 && c <= 0x2F) return;  // intermediate bytes: keys never use them
@@ -207,7 +296,11 @@ void KeyDecoder::feedCharacter(char32_t c) {
       break;
     case State::LinuxFunction:
       state_ = State::Ground;
-      if (c >= 0x40 && c <= 0x7E) return;  // a function key: ignored
+      if (c >= 'A' && c <= 'E') {
+        if (auto key = pcKey(functionKey(static_cast<int>(c - 'A') + 1), NoModifier)) emit(*key);
+        return;
+      }
+      if (c >= 0x40 && c <= 0x7E) return;  // another final: no key
       break;
   }
 
@@ -224,10 +317,12 @@ void KeyDecoder::feedCharacter(char32_t c) {
     emit(plainKey(EnterChar));
   } else if (c == static_cast<char32_t>(BackspaceChar) || c == Delete) {
     emit(plainKey(BackspaceChar));
-  } else if (c == Tab) {
-    emit(plainKey(static_cast<std::uint8_t>(Tab)));
-  } else if (c < 32 || (c >= 0x80 && c < 0xA0)) {
-    // Other control characters are keys the game does not know.
+  } else if (c == 0) {
+    emit(extendedKey(scan::Null));  // Ctrl+2 or Ctrl+Space, an extended key on the PC
+  } else if (c < 32) {
+    emit(plainKey(static_cast<std::uint8_t>(c)));  // Tab and the Ctrl letters, as the PC gave them
+  } else if (c >= 0x80 && c < 0xA0) {
+    // C1 control characters come from no key.
   } else {
     emit(plainKey(unicodeToCp437(c)));
   }
@@ -264,37 +359,67 @@ void KeyDecoder::finishCsi(char32_t final) {
   state_ = State::Ground;
   const std::vector<int> numbers = parseParams(params_);
   if (numbers.empty()) return;
-  std::optional<PadKey> key;
   int modifier = modifierOf(numbers);
-  if (final == '~') {
-    key = tildeKey(numbers[0]);
-  } else if (final >= 'a' && final <= 'd') {
-    // rxvt: Shift with the cursor keys is ESC [ a .. d.
-    key = cursorFinal(final - 'a' + 'A');
-    modifier = ShiftModifier;
-  } else {
-    key = cursorFinal(final);
+  std::optional<PcKey> key;
+  switch (final) {
+    case '~':
+    case '$':    // rxvt: with Shift
+    case '^':    // rxvt: with Ctrl
+    case '@': {  // rxvt: with Ctrl and Shift
+      const std::optional<TildeKey> tilde = tildeKey(numbers[0]);
+      if (!tilde) return;
+      if (final != '~') modifier = final == '^' ? CtrlModifier : ShiftModifier;
+      if (final == '@') modifier = withShift(CtrlModifier);
+      if (tilde->shifted) modifier = withShift(modifier);
+      key = tilde->key;
+      break;
+    }
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+      // rxvt: Shift with the cursor keys is ESC [ a .. d.
+      key = cursorFinal(final - 'a' + 'A');
+      modifier = ShiftModifier;
+      break;
+    case 'Z':
+      if (numbers[0] > 1) return;
+      emit(extendedKey(scan::BackTab));
+      return;
+    default:
+      // Cursor and F1..F4 keys carry 1 (or nothing) before their modifier; anything else
+      // with these finals is a report, never a key.
+      if (numbers[0] > 1) return;
+      key = cursorFinal(final);
+      if (!key) key = functionFinal(final);
+      break;
   }
   if (!key) return;
-  if (auto k = padKey(*key, modifier)) emit(*k);
+  if (auto k = pcKey(*key, modifier)) emit(*k);
 }
 
 void KeyDecoder::finishSs3(char32_t final) {
   state_ = State::Ground;
   const std::vector<int> numbers = parseParams(params_);
   const int modifier = params_.empty() || numbers.empty() ? NoModifier : numbers[0];
-  if (auto key = cursorFinal(final)) {
-    if (auto k = padKey(*key, modifier)) emit(*k);
+  std::optional<PcKey> key = cursorFinal(final);
+  if (!key) key = functionFinal(final);
+  if (key) {
+    if (auto k = pcKey(*key, modifier)) emit(*k);
     return;
   }
-  if (modifier != NoModifier) return;
+  if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl with the cursor keys
+    if (auto k = pcKey(*cursorFinal(final - 'a' + 'A'), CtrlModifier)) emit(*k);
+    return;
+  }
+  // The keypad in application mode, with or without a modifier: its character.
   for (const auto& [sequence, code] : keypadBindings()) {
     if (sequence.size() == 3 && static_cast<char32_t>(sequence[2]) == final) {
       emit(plainKey(static_cast<std::uint8_t>(code)));
       return;
     }
   }
-  // F1..F4 (ESC O P .. S) and the rest: ignored.
+  // Any other final: no key.
 }
 
 std::vector<Key> decodeBytes(std::string_view bytes) {

@@ -15,29 +15,35 @@ namespace tarnwick::terminal {
 
 using console::Key;
 
-// Key codes that ncurses assigns at run time to keys it knows only by their terminfo
-// name (kUP, kDN: Shift+Up and Shift+Down in xterm and tmux), with the key each gives.
+// The key codes ncurses gives for the function keys and the modified keys of this terminal
+// (KEY_F(13), or a code assigned at run time to kUP5), with the key each gives: the key that
+// its sequence decodes to, so that ncurses and the decoder always agree.
 struct NamedKeyCodes {
   std::vector<std::pair<int, Key>> codes;
 };
 
-// The terminfo names of the run-time keys the game uses and the key each gives.
-const std::vector<std::pair<std::string, Key>>& namedKeys();
+// The terminfo names of those keys: kf1..kf63, Insert, Delete, Shift+Tab, and the cursor and
+// editing keys with Shift (kUP, kLFT, ...) and with xterm's modifiers (kUP3..kUP8, ...).
+const std::vector<std::string>& namedKeys();
+
+// The one key a whole sequence gives (decodeBytes), or nothing.
+std::optional<Key> keyForSequence(std::string_view sequence);
 
 // The sequences the backend binds itself (define_key), with the character code each
 // gives: the keypad in application mode (ESC O p .. ESC O y, as tmux and xterm send it
 // with Num Lock on) types digits, ESC O M is Enter, and so on.
 const std::vector<std::pair<std::string, int>>& keypadBindings();
 
-// The game's key for an ncurses function key code (KEY_UP, KEY_SHOME, a code of
-// `named`), or nothing for a key the game ignores. A code below 256 is a character
+// The game's key for an ncurses key code (KEY_UP, KEY_SHOME, KEY_F(1), a code of `named`),
+// or nothing for a code that is no key of the PC (KEY_MOUSE). A code below 256 is a character
 // (bound by keypadBindings).
 std::optional<Key> keyForCode(int code, const NamedKeyCodes& named);
 
 // A state machine over the terminal's input. Characters come one at a time; escape
-// sequences that ncurses did not recognise are read to their end by the ECMA-48 rules
-// and decoded when they are cursor or keypad keys, dropped otherwise, so an unknown
-// sequence never types letters. Decoded keys queue up in order.
+// sequences that ncurses did not recognise are read to their end by the ECMA-48 rules and
+// decoded when they are cursor, keypad, editing or function keys (with Shift, Ctrl or Alt as
+// the PC gave them), dropped otherwise, so an unknown sequence never types letters. Control
+// characters are keys as on the PC (Ctrl+A is character 1). Decoded keys queue up in order.
 class KeyDecoder {
  public:
   explicit KeyDecoder(NamedKeyCodes named = {}) : named_(std::move(named)) {}

@@ -33,6 +33,7 @@ struct termios savedTermios;
 volatile std::sig_atomic_t termiosSaved = 0;
 char leaveSequence[256];
 std::size_t leaveLength = 0;
+void (*volatile emergencyCleanup)() = nullptr;
 
 constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -50,6 +51,7 @@ void emergencyRestore() {
   if (leaveLength > 0) {
     [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, leaveSequence, leaveLength);
   }
+  if (void (*cleanup)() = emergencyCleanup) cleanup();
 }
 
 void onTerminatingSignal(int sig) {
@@ -159,6 +161,8 @@ void stopLikeCtrlZ() {
   std::raise(SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
 }
+
+void setEmergencyCleanup(void (*cleanup)()) { emergencyCleanup = cleanup; }
 
 void saveTerminalSettings() {
   if (tcgetattr(STDIN_FILENO, &savedTermios) == 0) termiosSaved = 1;

@@ -23,6 +23,11 @@ void removeSessionHandlers();
 // with the session's own handler back in place.
 void stopLikeCtrlZ();
 
+// A cleanup the emergency paths (a second terminating signal, a crash) call after the
+// terminal is restored and before the process dies; it must be async-signal-safe. nullptr:
+// none.
+void setEmergencyCleanup(void (*cleanup)());
+
 // Saves the settings of the terminal on standard input, for the restores.
 void saveTerminalSettings();
 // Puts the saved settings back (after output drains); false when none were saved.

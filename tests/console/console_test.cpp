@@ -119,9 +119,33 @@ TEST(ConsoleInputLine, ControlCharactersAreKeptAsGlyphs) {
 
 TEST(ConsoleClocks, TimerCountsHundredthsSinceMidnight) {
   HeadlessConsole h;
-  EXPECT_DOUBLE_EQ(h.console.timerSeconds(), 43200.0);
+  EXPECT_EQ(h.console.timerSeconds(), 43200.0);
   h.backend.sleepUntil(1.23456);
-  EXPECT_NEAR(h.console.timerSeconds(), 43201.23, 1e-9);
+  EXPECT_EQ(h.console.timerSeconds(), 4320123 / 100.0);
+}
+
+// The headless clock reads a time of day given in hundredths as exactly that many, though
+// most such times have no exact binary form (0.29 is 0.28999999999999998).
+TEST(ConsoleClocks, HeadlessTimesOfDayReadToTheirHundredth) {
+  struct Case {
+    double startTimeOfDay, after;
+    std::int32_t hundredths;
+  };
+  const Case cases[] = {
+      {0.29, 0, 29},          {0.0, 0.29, 29},
+      {43200.29, 0, 4320029}, {0.57, 0, 57},
+      {1.15, 0, 115},         {86399.99, 0, 8639999},
+      {86399.99, 0.01, 0},    {86399.99, 0.02, 1},
+      {0.0, 0.009999, 0},     {43200.0, 0.05 * 3, 4320015},
+  };
+  for (const Case& c : cases) {
+    HeadlessConsole h(c.startTimeOfDay);
+    h.backend.sleepUntil(c.after);
+    EXPECT_EQ(h.backend.hundredthsSinceMidnight(), c.hundredths)
+        << c.startTimeOfDay << " + " << c.after;
+    EXPECT_EQ(h.console.timerSeconds(), c.hundredths / 100.0)
+        << c.startTimeOfDay << " + " << c.after;
+  }
 }
 
 TEST(ConsolePace, TurnsFollowDeadlinesWithoutDrift) {

@@ -176,8 +176,12 @@ TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
     std::string message;
   } cases[] = {
       {"a score file", Fixture, "is not a Tarnwick replay"},
-      {"version 2", "tarnwick-replay 2\nscores none\n",
-       "is a replay of format version 2; this Tarnwick plays version 1"},
+      {"version 3", "tarnwick-replay 3\nscores none\n",
+       "is a replay of format version 3; this Tarnwick plays version 2"},
+      {"version 1", "tarnwick-replay 1\nscores none\n",
+       "is a replay of format version 1; this Tarnwick plays version 2, whose hall of fame "
+       "drops the keys typed before its prompts, so the run would not play the same: record it "
+       "again"},
   };
   for (const auto& c : cases) {
     const std::filesystem::path file = folder / "some.replay";

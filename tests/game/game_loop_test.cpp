@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
@@ -250,6 +253,82 @@ TEST_F(GameLoop, TheLastShipLostGoesToTheHallOfFameThenGoodDay) {
   EXPECT_EQ(h.text(20, 28, 34), "Do you wish to play again? (Y/N) N");
   EXPECT_TRUE(std::filesystem::exists(directory_ / "tarnwick.sco")) << "the score was saved\n"
                                                                     << screenText();
+}
+
+// The loss tune holds the game about two seconds; the steering keys pressed meanwhile
+// belong to the lost pit, not to the hall of fame after it.
+TEST_F(GameLoop, KeysTypedDuringTheLossTuneReachNeitherTheNameNorTheTable) {
+  struct Case {
+    const char* name;
+    float score;                          // 1234 enters the empty table, 0 does not
+    std::vector<std::string> firstWaits;  // what the first key waits show, in order
+  };
+  const Case cases[] = {
+      {"a score that enters", 1234, {"What is your name", "Press any key to continue..."}},
+      {"a score that stays out", 0, {"Press any key to continue...", "Do you wish to play"}},
+  };
+  for (const Case& c : cases) {
+    testing::HeadlessConsole fresh;
+    testing::TempDir folder;
+    const halloffame::ScoreFile file(folder / "tarnwick.sco");
+    GameState s;
+    s.speedDelay = 100;
+    startNewGame(s, fresh.console);
+    startPit(s);
+    s.score = c.score;
+    s.endReason = EndReason::StrengthExhausted;
+    s.trailRow = 9;
+    int typedDuringTune = 0;
+    std::vector<std::string> waits;
+    fresh.backend.onWait = [&](console::HeadlessBackend& backend, double deadline) {
+      const std::string text = fresh.console.screen().toText();
+      if (deadline != console::Forever) {
+        // The tune's waits: a steering key, a shifted move and a letter each time.
+        backend.pushKeys({extendedKey(scan::Left), "4", "6", "y"});
+        ++typedDuringTune;
+        return;
+      }
+      if (backend.pendingKeys() > 0) return;
+      for (const char* prompt :
+           {"What is your name", "Press any key to continue...", "Do you wish to play"}) {
+        if (text.find(prompt) != std::string::npos && (waits.empty() || waits.back() != prompt)) {
+          waits.push_back(prompt);
+          break;
+        }
+      }
+      if (text.find("Do you wish to play") != std::string::npos) {
+        backend.pushKey("n");
+      } else if (text.find("Press any key") != std::string::npos) {
+        backend.pushKey(" ");
+      } else {
+        backend.pushKeys({"A", "N", "N", plainKey(console::EnterChar)});
+      }
+    };
+    EXPECT_THROW(endPit(s, fresh.console, file), console::ProgramEnd) << c.name;
+    EXPECT_GT(typedDuringTune, 0) << c.name << ": the loss tune held the game";
+    waits.resize(std::min<std::size_t>(waits.size(), 2));
+    EXPECT_EQ(waits, c.firstWaits) << c.name;
+    if (c.score > 0) {
+      EXPECT_EQ(fresh.text(8, 33, 16), " 1.  1234   ANN ") << c.name << ": the name as typed";
+    }
+  }
+}
+
+// Only the keys typed before the table's prompt are dropped: a second key typed at the
+// table still answers the question after it.
+TEST_F(GameLoop, ASecondKeyTypedAtTheTableAnswersThePlayAgainQuestion) {
+  startFirstPit();
+  state.score = 0;
+  state.endReason = EndReason::CruiserCollision;
+  int keyWaits = 0;
+  h.backend.onWait = [&](console::HeadlessBackend& backend, double deadline) {
+    if (deadline != console::Forever || backend.pendingKeys() > 0) return;
+    ++keyWaits;
+    backend.pushKeys({" ", "y"});
+  };
+  EXPECT_EQ(endPit(state, h.console, scoreFile), AfterPit::NewGame);
+  EXPECT_EQ(keyWaits, 1);
+  EXPECT_EQ(state.againAnswer, "Y");
 }
 
 TEST_F(GameLoop, AnswerYStartsANewGameWithTheSameSpeed) {

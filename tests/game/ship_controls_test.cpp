@@ -52,6 +52,19 @@ TEST(HandleKey, DecodingMovesChargesAndEdges) {
       {"8 costs nothing", "8", 10, 40, 10, 40, 0, 0},
       {"5 costs nothing", "5", 10, 40, 10, 40, 0, 0},
       {"a letter", "x", 10, 40, 10, 40, 0, 0},
+      // Keys the terminal gives as the PC did, none of them a control of the ship.
+      {"F1", extendedKey(scan::F1), 10, 40, 10, 40, 0, 0},
+      {"F12", extendedKey(scan::F12), 10, 40, 10, 40, 0, 0},
+      {"Insert", extendedKey(scan::Insert), 10, 40, 10, 40, 0, 0},
+      {"Delete", extendedKey(scan::Delete), 10, 40, 10, 40, 0, 0},
+      {"Ctrl+Up", extendedKey(141), 10, 40, 10, 40, 0, 0},
+      {"Ctrl+Left", extendedKey(115), 10, 40, 10, 40, 0, 0},
+      {"Alt+Down", extendedKey(160), 10, 40, 10, 40, 0, 0},
+      {"Shift+Tab", extendedKey(scan::BackTab), 10, 40, 10, 40, 0, 0},
+      {"Ctrl+2", extendedKey(scan::Null), 10, 40, 10, 40, 0, 0},
+      {"Ctrl+A", "\x01", 10, 40, 10, 40, 0, 0},
+      {"Shift+Delete", ".", 10, 40, 10, 40, 0, 0},
+      {"Shift+Insert", "0", 10, 40, 10, 40, 0, 0},
   };
   for (const KeyCase& c : cases) {
     testing::HeadlessConsole h;

@@ -2,12 +2,20 @@
 // when the score cannot be saved.
 #include "halloffame/hall_of_fame.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/error_stop.h"
 #include "console/keys.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
@@ -32,15 +40,30 @@ std::string trimRight(std::string text) {
 
 class HallOfFameTest : public ::testing::Test {
  protected:
+  // The player answers each key wait with the next batch of keys, typed once the prompt is
+  // shown (keys typed earlier are dropped); `beforeAnswer` sees the screen first.
+  void SetUp() override {
+    h.backend.onWait = [this](console::HeadlessBackend& backend, double deadline) {
+      if (deadline != console::Forever || backend.pendingKeys() > 0) return;
+      if (beforeAnswer) beforeAnswer();
+      if (answers.empty()) return;
+      for (const console::Key& key : answers.front()) backend.pushKey(key);
+      answers.pop_front();
+    };
+  }
   // Keys typing `line` and Enter.
   void type(std::string_view line) {
-    for (char c : line) h.backend.pushKey(console::plainKey(static_cast<std::uint8_t>(c)));
-    h.backend.pushKey(console::plainKey(console::EnterChar));
+    std::vector<console::Key> keys;
+    for (char c : line) keys.push_back(console::plainKey(static_cast<std::uint8_t>(c)));
+    keys.push_back(console::plainKey(console::EnterChar));
+    answers.push_back(keys);
   }
-  void pressAnyKey() { h.backend.pushKey(console::plainKey('x')); }
+  void pressAnyKey() { answers.push_back({console::plainKey('x')}); }
   std::string row(int r) const { return trimRight(h.row(r)); }
 
   testing::HeadlessConsole h;
+  std::deque<std::vector<console::Key>> answers;
+  std::function<void()> beforeAnswer;
   TempDir dir;
   std::filesystem::path path = dir / "tarnwick.sco";
   ScoreFile file{path};
@@ -55,6 +78,7 @@ TEST_F(HallOfFameTest, AFirstEntryIntoAMissingFile) {
   EXPECT_EQ(score, EnteredScore);
   EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\n" + emptyLines(9));
   EXPECT_EQ(h.backend.pendingKeys(), 0u);
+  EXPECT_TRUE(answers.empty());
   EXPECT_EQ(row(5), std::string(36, ' ') + "SCORE   NAME");
   EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  5200   ANN");
   EXPECT_EQ(row(9), std::string(32, ' ') + " 2.  0");  // an empty slot: blank name
@@ -63,6 +87,27 @@ TEST_F(HallOfFameTest, AFirstEntryIntoAMissingFile) {
   EXPECT_EQ(row(22), "");
   EXPECT_EQ(h.console.screen().cursorRow(), 21);
   EXPECT_EQ(h.console.screen().cursorColumn(), 1);
+}
+
+TEST_F(HallOfFameTest, KeysTypedBeforeTheQuestionOrTheTableAreDropped) {
+  // Steering keys typed while the loss tune held the game, before the name is asked.
+  h.backend.pushKeys({"4", "6", console::extendedKey(console::scan::Left), "x"});
+  // A key typed right after Enter, before the table is up, does not close it either.
+  answers.push_back({"A", "N", "N", console::plainKey(console::EnterChar), "q"});
+  pressAnyKey();
+  float score = 5200;
+  showHallOfFame(score, h.console, file);
+  EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\n" + emptyLines(9));
+  EXPECT_TRUE(answers.empty()) << "the table closed before its prompt was answered";
+  EXPECT_EQ(h.backend.pendingKeys(), 0u);
+
+  // With no name to ask, keys typed before the table do not close it.
+  h.backend.pushKeys({"6", "6"});
+  pressAnyKey();
+  float low = 0;
+  showHallOfFame(low, h.console, file);
+  EXPECT_TRUE(answers.empty()) << "the table closed before its prompt was answered";
+  EXPECT_EQ(h.backend.pendingKeys(), 0u);
 }
 
 TEST_F(HallOfFameTest, AScoreThatDoesNotEnterAsksNothingAndWritesNothing) {
@@ -182,6 +227,36 @@ TEST_F(HallOfFameTest, AScoreThatCannotBeSavedIsSaidOnRow22) {
   EXPECT_EQ(h.console.screen().cursorColumn(), 1);
 }
 
+// Another game holds the file: the player reads that the game waits, and a terminating
+// signal (the front end throws SignalStop from its wait) ends the wait at the first pause,
+// the file as it was.
+TEST_F(HallOfFameTest, WaitingForAnotherGameIsShownAndASignalEndsTheWait) {
+  writeBytes(path, "\"ANN\",5200\r\n");
+  writeBytes(file.lockPath(), "");
+  const int other = ::open(file.lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  type("BEN");
+  int pauses = 0;
+  const auto answerPrompts = h.backend.onWait;
+  h.backend.onWait = [&](console::HeadlessBackend& backend, double deadline) {
+    if (deadline == console::Forever) return answerPrompts(backend, deadline);
+    ++pauses;
+    if (trimRight(backend.lastFrame().rowText(22)) == "waiting for another game to save...")
+      throw console::SignalStop{SIGINT};
+  };
+  float score = 6000;
+  try {
+    showHallOfFame(score, h.console, file);
+    ADD_FAILURE() << "the save did not wait";
+  } catch (const console::SignalStop& stop) {
+    EXPECT_EQ(stop.signal, SIGINT);
+  }
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\n");
+  ::close(other);
+}
+
 TEST_F(HallOfFameTest, ADamagedFileIsKeptAndThePlayerIsTold) {
   writeBytes(path, "\"ANN\",5200\r\n\"BOB\",lots\r\n");
   type("CID");
@@ -196,15 +271,15 @@ TEST_F(HallOfFameTest, ADamagedFileIsKeptAndThePlayerIsTold) {
 TEST_F(HallOfFameTest, TheTableShownIsWhatTheFileHoldsAfterTheSave) {
   writeBytes(path, "\"ANN\",5200\r\n");
   // Another game saves 6000 while this player is asked for the name.
-  h.backend.onWait = [this, done = false](console::HeadlessBackend&, double) mutable {
+  beforeAnswer = [this, done = false]() mutable {
     if (!done && h.row(1).starts_with("You have")) {
       done = true;
       ScoreFile other(path);
       other.save({"EVE", 6000});
-      type("DAN");
-      pressAnyKey();
     }
   };
+  type("DAN");
+  pressAnyKey();
   float score = 5500;
   showHallOfFame(score, h.console, file);
   EXPECT_EQ(readBytes(path), "\"EVE\",6000\r\n\"DAN\",5500\r\n\"ANN\",5200\r\n" + emptyLines(7));
@@ -215,16 +290,16 @@ TEST_F(HallOfFameTest, TheTableShownIsWhatTheFileHoldsAfterTheSave) {
 
 TEST_F(HallOfFameTest, AnEntryOvertakenMeanwhileIsNotSaved) {
   // While the player types, other games fill every place with higher scores.
-  h.backend.onWait = [this, done = false](console::HeadlessBackend&, double) mutable {
+  beforeAnswer = [this, done = false]() mutable {
     if (!done && h.row(1).starts_with("You have")) {
       done = true;
       std::string full;
       for (int i = 1; i <= TableSize; ++i) full += "\"X\"," + std::to_string(1000 + i) + "\r\n";
       writeBytes(path, full);
-      type("DAN");
-      pressAnyKey();
     }
   };
+  type("DAN");
+  pressAnyKey();
   float score = 50;
   showHallOfFame(score, h.console, file);
   EXPECT_EQ(score, EnteredScore);

@@ -1,19 +1,25 @@
 // The score file against faults from outside the game: missing, damaged, read-only, not a
-// file, too large, cut off by a file-size limit, a writer killed, ten games at once.
+// file, too large, cut off by a file-size limit, a writer killed, ten games at once; and
+// against what someone may have put beside it: links, a lock that is no file, a folder in
+// the temporary file's place, an editor's byte-order mark.
 #include "halloffame/score_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -197,12 +203,23 @@ TEST_F(ScoreFileTest, AFileOfExactly64KiBIsRead) {
   EXPECT_EQ(read.entries, (std::vector<ScoreEntry>{{"ANN", 5200}}));
 }
 
-TEST_F(ScoreFileTest, AMissingFolderIsReportedNotFatal) {
-  ScoreFile nowhere(dir / "no-such-folder" / "tarnwick.sco");
-  EXPECT_EQ(nowhere.read().status, ReadStatus::Missing);
+TEST_F(ScoreFileTest, AMissingFolderIsMadeWhenTheFirstScoreIsSaved) {
+  ScoreFile fresh(dir / "new" / "folder" / "tarnwick.sco");
+  EXPECT_EQ(fresh.read().status, ReadStatus::Missing);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new")) << "reading makes nothing";
+  const SaveResult saved = fresh.save({"ANN", 100});
+  EXPECT_TRUE(saved.written) << describe(saved);
+  EXPECT_EQ(readBytes(fresh.path()).substr(0, 11), "\"ANN\",100\r\n");
+}
+
+TEST_F(ScoreFileTest, AFolderThatCannotBeMadeIsReportedNotFatal) {
+  writeBytes(dir / "blocked", "a file where the folder should be");
+  ScoreFile nowhere(dir / "blocked" / "tarnwick.sco");
   const SaveResult saved = nowhere.save({"ANN", 100});
   EXPECT_FALSE(saved.written);
-  EXPECT_EQ(saved.problem, "cannot open tarnwick.sco.lock: No such file or directory");
+  EXPECT_EQ(saved.problem,
+            "cannot make the folder " + (dir / "blocked").string() + ": Not a directory");
+  EXPECT_EQ(readBytes(dir / "blocked"), "a file where the folder should be");
 }
 
 TEST_F(ScoreFileTest, AReplayNeverWrites) {
@@ -212,6 +229,190 @@ TEST_F(ScoreFileTest, AReplayNeverWrites) {
   EXPECT_TRUE(saved.problem.empty());
   EXPECT_EQ(saved.slot, 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no file, no lock
+}
+
+const std::filesystem::path Hostile =
+    std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "halloffame" / "hostile";
+
+// A text editor's byte-order mark is not data: the file reads clean and is rewritten without it.
+TEST_F(ScoreFileTest, AByteOrderMarkIsPassedOver) {
+  writeBytes(path, readBytes(Hostile / "byte_order_mark.sco"));
+  const ScoreFileRead read = file.read();
+  EXPECT_EQ(read.status, ReadStatus::Clean);
+  EXPECT_EQ(read.entries, (std::vector<ScoreEntry>{{"Alice", 50}, {"Bob", 40}}));
+
+  const SaveResult saved = file.save({"CAT", 45});
+  ASSERT_TRUE(saved.written) << describe(saved);
+  EXPECT_EQ(readBytes(path).substr(0, 32), "\"Alice\",50\r\n\"CAT\",45\r\n\"Bob\",40\r\n");
+  EXPECT_FALSE(std::filesystem::exists(file.badCopyPath()));
+  // Only at the start: elsewhere the mark's bytes are a name's.
+  EXPECT_EQ(parseScoreText("\"A\",1\r\n\xef\xbb\xbf\"B\",2\r\n").entries[1].name,
+            "\xef\xbb\xbf\"B\"");
+}
+
+// The lock is opened without following a link and must be a regular file: nothing is made
+// or locked elsewhere, and a FIFO does not hold the game.
+TEST_F(ScoreFileTest, ALockThatIsNotARegularFileIsRefused) {
+  TempDir elsewhere;
+  const std::filesystem::path outside = elsewhere / "made-through-a-link";
+  const NotAFileCase cases[] = {
+      {"a link to a missing file",
+       [&](const auto& p) { std::filesystem::create_symlink(outside, p); },
+       "tarnwick.sco.lock is not a regular file"},
+      {"a link to a file",
+       [&](const auto& p) {
+         writeBytes(outside, "theirs");
+         std::filesystem::create_symlink(outside, p);
+       },
+       "tarnwick.sco.lock is not a regular file"},
+      {"a FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "tarnwick.sco.lock is not a regular file"},
+      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); },
+       "tarnwick.sco.lock is not a regular file"},
+  };
+  writeBytes(path, fullTableText());
+  for (const NotAFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file.lockPath());
+    std::filesystem::remove_all(outside);
+    c.make(file.lockPath());
+    const bool outsideBefore = std::filesystem::exists(outside);
+    const SaveResult saved = file.save({"ANN", 5000});
+    EXPECT_FALSE(saved.written);
+    EXPECT_EQ(saved.problem, c.problem);
+    EXPECT_EQ(readBytes(path), fullTableText());
+    EXPECT_EQ(std::filesystem::exists(outside), outsideBefore);
+    if (outsideBefore) {
+      EXPECT_EQ(readBytes(outside), "theirs");
+    }
+  }
+}
+
+// As root too: a score file that no one may write is never written over.
+TEST_F(ScoreFileTest, AReadOnlyFileIsLeftAloneWhoeverPlays) {
+  writeBytes(path, fullTableText());
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  const SaveResult saved = file.save({"ANN", 5000});
+  EXPECT_FALSE(saved.written);
+  EXPECT_EQ(saved.problem, "cannot write tarnwick.sco: Permission denied");
+  EXPECT_EQ(readBytes(path), fullTableText());
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0444));
+  EXPECT_FALSE(std::filesystem::exists(dir / "tarnwick.sco.tmp"));
+}
+
+// A leftover temporary file that is a plain file is taken over; a folder there is named.
+TEST_F(ScoreFileTest, AFolderInTheTemporaryFilesPlaceIsNamed) {
+  const struct {
+    const char* name;
+    std::string scores;
+    const char* temporary;
+    std::string problem;
+  } cases[] = {
+      {"the new file", fullTableText(), "tarnwick.sco.tmp",
+       "cannot write tarnwick.sco: tarnwick.sco.tmp is in the way"},
+      {"the damaged file's copy", "\"ANN\",lots\r\n", "tarnwick.sco.bad.tmp",
+       "cannot copy the damaged tarnwick.sco: tarnwick.sco.bad.tmp is in the way"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(path, c.scores);
+    std::filesystem::create_directory(dir / c.temporary);
+    writeBytes(dir / c.temporary / "kept", "x");
+    const SaveResult saved = file.save({"BEN", 5000});
+    EXPECT_FALSE(saved.written);
+    EXPECT_EQ(saved.problem, c.problem);
+    EXPECT_EQ(readBytes(path), c.scores);
+    EXPECT_EQ(readBytes(dir / c.temporary / "kept"), "x");  // a folder is never emptied
+    std::filesystem::remove_all(dir / c.temporary);
+  }
+}
+
+// Another game holds the file: the wait is told, first once, and the hook may end it.
+TEST_F(ScoreFileTest, TheWaitForAnotherGamesLockIsToldAndCanBeEnded) {
+  writeBytes(path, fullTableText());
+  writeBytes(file.lockPath(), "");
+  const int other = ::open(file.lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+  struct Stopped {};
+  std::vector<bool> calls;
+  EXPECT_THROW(file.save({"ANN", 5000},
+                         [&](bool first) {
+                           calls.push_back(first);
+                           if (calls.size() == 3) throw Stopped{};
+                         }),
+               Stopped);
+  EXPECT_EQ(calls, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(readBytes(path), fullTableText());
+
+  // The other game finishes meanwhile: the save goes through, the wait told once at first.
+  calls.clear();
+  std::thread finisher([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::flock(other, LOCK_UN);
+  });
+  const SaveResult saved = file.save({"ANN", 5000}, [&](bool first) { calls.push_back(first); });
+  finisher.join();
+  ::close(other);
+  EXPECT_TRUE(saved.written) << describe(saved);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(calls.front());
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), true), 1);
+}
+
+// A score file that is a link is a table shared with another folder: it stays shared.
+TEST_F(ScoreFileTest, ALinkedScoreFileReplacesTheTableItLeadsTo) {
+  TempDir shared;
+  const std::filesystem::path table = shared / "tarnwick.sco";
+  writeBytes(table, fullTableText());
+  std::filesystem::create_symlink(table, path);
+
+  EXPECT_EQ(file.read().entries.size(), 10u);
+  const SaveResult saved = file.save({"ANN", 5000});
+  ASSERT_TRUE(saved.written) << describe(saved);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(file.read().entries.front(), (ScoreEntry{"ANN", 5000}));
+  EXPECT_EQ(ScoreFile(table).read().entries.front(), (ScoreEntry{"ANN", 5000}));
+  // The lock is the shared table's, so games in both folders take turns.
+  EXPECT_TRUE(std::filesystem::exists(shared / "tarnwick.sco.lock"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "tarnwick.sco.lock"));
+  EXPECT_FALSE(std::filesystem::exists(shared / "tarnwick.sco.tmp"));
+}
+
+// A link that leads to anything but a clean score table never turns the game on that file.
+TEST_F(ScoreFileTest, ALinkToWhatIsNotACleanScoreFileIsNeverWrittenThrough) {
+  TempDir elsewhere;
+  const std::filesystem::path target = elsewhere / "notes.txt";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string problem;
+  } cases[] = {
+      {"a text file", [&] { writeBytes(target, "# my notes\nexport PATH=/usr/bin\n"); },
+       "tarnwick.sco leads to a file that is not a clean score file"},
+      {"a damaged score file", [&] { writeBytes(target, "\"ANN\",lots\r\n"); },
+       "tarnwick.sco leads to a file that is not a clean score file"},
+      {"nothing", [] {}, "tarnwick.sco is a link that leads nowhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    std::filesystem::remove(path);
+    c.make();
+    std::filesystem::create_symlink(target, path);
+    const bool existed = std::filesystem::exists(target);
+    const std::string before = existed ? readBytes(target) : "";
+    const SaveResult saved = file.save({"ANN", 5000});
+    EXPECT_FALSE(saved.written);
+    EXPECT_EQ(saved.problem, c.problem);
+    EXPECT_EQ(std::filesystem::exists(target), existed);
+    if (existed) {
+      EXPECT_EQ(readBytes(target), before);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "notes.txt.bad"));
+  }
 }
 
 // Permission faults, seen by a user that permissions apply to.

@@ -2,8 +2,10 @@
 #include "replay/replay_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ TEST_F(ReplayFile, WritesOneReadableLineAnInputWithEmptyPollsCompressed) {
              keyPoll(extendedKey(200)), keyPoll("\""), keyPoll(plainKey(0xe9)), queue(5),
              keyPoll(""), keyPoll(""), keyPoll(""), timer(0)});
   EXPECT_EQ(text,
-            "tarnwick-replay 1\n"
+            "tarnwick-replay 2\n"
             "scores none\n"
             "timer 43200.25\n"
             "idle 2\n"
@@ -122,7 +124,7 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
   ReplayRecorder recorder(file(), std::nullopt);
   recordAll(recorder, {timer(1.5), keyPoll("s"), queue(2), keyPoll(""), keyPoll("")});
   // Still recording: what a killed run leaves on disk.
-  EXPECT_EQ(readBytes(file()), "tarnwick-replay 1\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
+  EXPECT_EQ(readBytes(file()), "tarnwick-replay 2\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
   ReplayPlayer player(file());
   EXPECT_EQ(player.nextTimer(), 1.5);
   EXPECT_EQ(player.nextKey(), "s");
@@ -132,7 +134,7 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
 
 TEST(ReplayPlayerText, CommentsBlankLinesAndLineEndsAreAllowed) {
   ReplayPlayer player = ReplayPlayer::fromText(
-      "tarnwick-replay 1\r\n# a run\r\n\r\nscores \"#x\"  # the table\nkey \"#\"  # a hash\n  idle "
+      "tarnwick-replay 2\r\n# a run\r\n\r\nscores \"#x\"  # the table\nkey \"#\"  # a hash\n  idle "
       "2\nkey enter\n"
       "key backspace\nkey ext 72\ntimer 12.5\n");
   EXPECT_EQ(player.scoreFileBytes(), "#x");
@@ -165,7 +167,7 @@ TEST(ReplayPlayerText, AskingForAnotherKindNamesTheLineAndBothSides) {
   };
   for (const auto& c : cases) {
     ReplayPlayer player =
-        ReplayPlayer::fromText(std::string("tarnwick-replay 1\nscores none\n") + c.body);
+        ReplayPlayer::fromText(std::string("tarnwick-replay 2\nscores none\n") + c.body);
     for (int i = 0; i < c.skipKeys; ++i) player.nextKey();
     try {
       const std::string asked = c.asked;
@@ -190,28 +192,32 @@ TEST(ReplayPlayerText, RefusesWhatIsNotAReplayOfThisVersion) {
       {"a longer magic word", "tarnwick-replayer 1\nscores none\n", "run is not a Tarnwick replay"},
       {"no version", "tarnwick-replay\nscores none\n",
        "run is not a Tarnwick replay (no format version)"},
-      {"a newer version", "tarnwick-replay 2\nscores none\n",
-       "run is a replay of format version 2; this Tarnwick plays version 1"},
-      {"no scores line", "tarnwick-replay 1\n", "run has no scores line"},
-      {"an input before the scores", "tarnwick-replay 1\nkey \"s\"\n",
+      {"a newer version", "tarnwick-replay 3\nscores none\n",
+       "run is a replay of format version 3; this Tarnwick plays version 2"},
+      {"version 1, whose hall of fame read keys typed ahead", "tarnwick-replay 1\nscores none\n",
+       "run is a replay of format version 1; this Tarnwick plays version 2, whose hall of fame "
+       "drops the keys typed before its prompts, so the run would not play the same: record it "
+       "again"},
+      {"no scores line", "tarnwick-replay 2\n", "run has no scores line"},
+      {"an input before the scores", "tarnwick-replay 2\nkey \"s\"\n",
        "run line 2: the score file's snapshot (scores) must come first"},
-      {"bad scores", "tarnwick-replay 1\nscores 12\n", "run line 2: cannot read the scores"},
-      {"an unknown item", "tarnwick-replay 1\nscores none\nmouse 1 2\n",
-       "run line 3: unknown item 'mouse'"},
-      {"an empty key", "tarnwick-replay 1\nscores none\nkey \"\"\n",
-       "run line 3: cannot read the key '\"\"'"},
-      {"a bad escape", "tarnwick-replay 1\nscores none\nkey \"\\q\"\n",
-       "run line 3: cannot read the key '\"\\q\"'"},
-      {"a scan code too large", "tarnwick-replay 1\nscores none\nkey ext 256\n",
-       "run line 3: cannot read the key 'ext 256'"},
-      {"no idle count", "tarnwick-replay 1\nscores none\nidle 0\n",
-       "run line 3: cannot read the idle count '0'"},
-      {"a negative queue", "tarnwick-replay 1\nscores none\nqueue -1\n",
-       "run line 3: cannot read the queue count '-1'"},
-      {"a timer past midnight", "tarnwick-replay 1\nscores none\ntimer 86400.00\n",
-       "run line 3: cannot read the timer value '86400.00'"},
-      {"a timer that is no number", "tarnwick-replay 1\nscores none\ntimer nan\n",
-       "run line 3: cannot read the timer value 'nan'"},
+      {"bad scores", "tarnwick-replay 2\nscores 12\n", "run line 2: cannot read the scores"},
+      {"an unknown item", "tarnwick-replay 2\nscores none\nmouse 1 2\n",
+       "run line 3: unknown item \"mouse\""},
+      {"an empty key", "tarnwick-replay 2\nscores none\nkey \"\"\n",
+       "run line 3: cannot read the key \"\\x22\\x22\""},
+      {"a bad escape", "tarnwick-replay 2\nscores none\nkey \"\\q\"\n",
+       "run line 3: cannot read the key \"\\x22\\x5cq\\x22\""},
+      {"a scan code too large", "tarnwick-replay 2\nscores none\nkey ext 256\n",
+       "run line 3: cannot read the key \"ext 256\""},
+      {"no idle count", "tarnwick-replay 2\nscores none\nidle 0\n",
+       "run line 3: cannot read the idle count \"0\""},
+      {"a negative queue", "tarnwick-replay 2\nscores none\nqueue -1\n",
+       "run line 3: cannot read the queue count \"-1\""},
+      {"a timer past midnight", "tarnwick-replay 2\nscores none\ntimer 86400.00\n",
+       "run line 3: cannot read the timer value \"86400.00\""},
+      {"a timer that is no number", "tarnwick-replay 2\nscores none\ntimer nan\n",
+       "run line 3: cannot read the timer value \"nan\""},
   };
   for (const auto& c : cases) {
     try {
@@ -219,6 +225,142 @@ TEST(ReplayPlayerText, RefusesWhatIsNotAReplayOfThisVersion) {
       ADD_FAILURE() << c.name << ": read without complaint";
     } catch (const ReplayFormatError& error) {
       EXPECT_EQ(error.what(), std::string(c.message)) << c.name;
+    }
+  }
+}
+
+// Bytes from the file in a message are quoted: nothing a terminal acts on reaches it.
+TEST(ReplayMessages, QuoteTheFilesBytesPrintableAndCut) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string quoted;
+  } cases[] = {
+      {"plain text", "mouse", "\"mouse\""},
+      {"empty", "", "\"\""},
+      {"quotes and backslashes", "a\"b\\c", "\"a\\x22b\\x5cc\""},
+      {"controls and high bytes", "\x1b]0;T\x07\x7f\xe9\x9b", "\"\\x1b]0;T\\x07\\x7f\\xe9\\x9b\""},
+      {"exactly the most shown", std::string(QuotedBytesShown, 'a'),
+       "\"" + std::string(QuotedBytesShown, 'a') + "\""},
+      {"longer: cut, with its length", std::string(1000, '\x1b'),
+       "\"" +
+           [] {
+             std::string escaped;
+             for (std::size_t i = 0; i < QuotedBytesShown; ++i) escaped += "\\x1b";
+             return escaped;
+           }() +
+           "\"... (1000 bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quoteForMessage(c.bytes), c.quoted) << c.name;
+}
+
+// Every message that shows a line's bytes, fed bytes that would act on a terminal: only
+// printable ASCII comes out, and a long line is cut.
+TEST(ReplayMessages, ARefusedLineNeverCarriesTerminalControls) {
+  const std::string osc = "\x1b]0;PWNED\x07\x1b]52;c;SGVsbG8=\x07";
+  const std::string flood(100000, '\x1b');
+  const struct {
+    const char* name;
+    std::string line;
+    std::string message;
+  } cases[] = {
+      {"a key", "key " + osc, "cannot read the key \"\\x1b]0;PWNED\\x07\\x1b]52;c;SGVsbG8=\\x07\""},
+      {"an item", osc, "unknown item \"\\x1b]0;PWNED\\x07\\x1b]52;c;SGVsbG8=\\x07\""},
+      {"an idle count", "idle 1" + osc,
+       "cannot read the idle count \"1\\x1b]0;PWNED\\x07\\x1b]52;c;SGVsbG8=\\x07\""},
+      {"a timer value",
+       "timer \x9b"
+       "2J",
+       "cannot read the timer value \"\\x9b2J\""},
+      {"a queue count",
+       "queue \x1b"
+       "c",
+       "cannot read the queue count \"\\x1bc\""},
+      {"a flood", "key " + flood, ""},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReplayPlayer::fromText("tarnwick-replay 2\nscores none\n" + c.line + "\n", "run");
+      ADD_FAILURE() << c.name << ": read without complaint";
+    } catch (const ReplayFormatError& error) {
+      const std::string message = error.what();
+      if (!c.message.empty()) {
+        EXPECT_EQ(message, "run line 3: " + c.message) << c.name;
+      }
+      EXPECT_LE(message.size(), 250u) << c.name;
+      for (char byte : message) {
+        ASSERT_TRUE(byte >= 0x20 && byte <= 0x7e) << c.name << ": " << message;
+      }
+    }
+  }
+}
+
+TEST(ReplayMessages, AnOutOfStepLongKeyIsQuotedAndCut) {
+  ReplayPlayer player = ReplayPlayer::fromText("tarnwick-replay 2\nscores none\nkey \"" +
+                                               std::string(5000, 'A') + "\\x1b[2J\"\n");
+  try {
+    player.nextTimer();
+    ADD_FAILURE() << "no mismatch";
+  } catch (const ReplayMismatch& mismatch) {
+    EXPECT_EQ(std::string(mismatch.what()),
+              "line 3 holds key \"" + std::string(QuotedBytesShown, 'A') +
+                  "\"... (5004 bytes), but the program asked for the timer");
+  }
+}
+
+// A backslash that ends a line inside quotes: the comment stripper once read a byte past it.
+TEST(ReplayPlayerText, ABackslashEndingALineIsRefusedWithinTheLine) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"in the scores", "tarnwick-replay 2\nscores \"\\", "run line 2: cannot read the scores"},
+      {"in the scores, a line follows", "tarnwick-replay 2\nscores \"\\\nkey \"s\"\n",
+       "run line 2: cannot read the scores"},
+      {"in a key", "tarnwick-replay 2\nscores none\nkey \"\\",
+       "run line 3: cannot read the key \"\\x22\\x5c\""},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReplayPlayer::fromText(c.text, "run");
+      ADD_FAILURE() << c.name << ": read without complaint";
+    } catch (const ReplayFormatError& error) {
+      EXPECT_EQ(error.what(), std::string(c.message)) << c.name;
+    }
+  }
+}
+
+// The snapshot stands for a score file the game would read: 64 KiB at most.
+TEST(ReplayPlayerText, AScoreSnapshotOver64KiBIsRefused) {
+  auto withScores = [](std::size_t bytes) {
+    return "tarnwick-replay 2\nscores " + quoteReplayBytes(std::string(bytes, '\x01')) + "\n";
+  };
+  EXPECT_EQ(ReplayPlayer::fromText(withScores(LargestScoreSnapshot)).scoreFileBytes()->size(),
+            LargestScoreSnapshot);
+  try {
+    ReplayPlayer::fromText(withScores(LargestScoreSnapshot + 1), "run");
+    ADD_FAILURE() << "a snapshot over 64 KiB was read";
+  } catch (const ReplayFormatError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "run line 2: the score file in the replay is larger than 64 KiB");
+  }
+}
+
+// A line is never held whole past LongestLine, whatever the file.
+TEST(ReplayPlayerText, ALineLongerThanAnyReplayWritesIsRefused) {
+  const std::string longest = "# " + std::string(LongestLine - 2, 'x');
+  ReplayPlayer player =
+      ReplayPlayer::fromText("tarnwick-replay 2\nscores none\n" + longest + "\nkey \"s\"\n");
+  EXPECT_EQ(player.nextKey(), "s");
+  for (const std::string& text : {"tarnwick-replay 2\nscores none\n" + longest + "x\n",
+                                  "tarnwick-replay 2\nscores none\n" + longest + "x"}) {
+    try {
+      ReplayPlayer::fromText(text, "run");
+      ADD_FAILURE() << "a line over the limit was read";
+    } catch (const ReplayFormatError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "run line 3: the line is longer than " + std::to_string(LongestLine) + " bytes");
     }
   }
 }
@@ -240,6 +382,74 @@ TEST(ReplayPlayerFile, AMissingFileSaysSo) {
 TEST(ReplayRecorderFile, AnUnwritablePathSaysSo) {
   EXPECT_THROW(ReplayRecorder("/nonexistent/tarnwick/run.replay", std::nullopt),
                std::runtime_error);
+}
+
+TEST(ReplayPlayerFile, AFolderSaysSo) {
+  TempDir folder;
+  try {
+    ReplayPlayer player(folder.path());
+    ADD_FAILURE() << "read a folder";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "cannot read the replay " + folder.path().string() + ": Is a directory");
+  }
+}
+
+// A recording replaces nothing but an older recording: not the score file (the hall of
+// fame), not a file of any other kind, not through a link.
+TEST(ReplayRecorderFile, NeverWritesOverWhatIsNotAReplay) {
+  TempDir folder;
+  const std::filesystem::path target = folder / "target";
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* why;  // nullptr: recorded over
+  } cases[] = {
+      {"the score file", [](const auto& p) { testing::writeBytes(p, "\"ANN\",5200\r\n"); },
+       "it is not a replay"},
+      {"an empty file", [](const auto& p) { testing::writeBytes(p, ""); }, "it is not a replay"},
+      {"a longer magic word",
+       [](const auto& p) { testing::writeBytes(p, "tarnwick-replayer 1\n"); },
+       "it is not a replay"},
+      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); },
+       "it is not a regular file"},
+      {"a FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "it is not a regular file"},
+      {"a link to the score file",
+       [&](const auto& p) {
+         testing::writeBytes(target, "\"ANN\",5200\r\n");
+         std::filesystem::create_symlink(target, p);
+       },
+       "it is not a replay"},
+      {"an older recording",
+       [](const auto& p) { testing::writeBytes(p, "tarnwick-replay 1\nscores none\nkey \"s\"\n"); },
+       nullptr},
+      {"a recording of another version",
+       [](const auto& p) { testing::writeBytes(p, "tarnwick-replay 7\r\n"); }, nullptr},
+      {"a recording cut after its format line",
+       [](const auto& p) { testing::writeBytes(p, "tarnwick-replay 1"); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = folder / "run.replay";
+    std::filesystem::remove_all(file);
+    std::filesystem::remove_all(target);
+    c.make(file);
+    const std::string before = std::filesystem::is_regular_file(file) ? readBytes(file) : "";
+    try {
+      ReplayRecorder recorder(file, std::nullopt);
+      EXPECT_EQ(c.why, nullptr) << "recorded over it";
+      recorder.recordKey("s");
+      EXPECT_TRUE(recorder.finish());
+      EXPECT_EQ(readBytes(file), "tarnwick-replay 2\nscores none\nkey \"s\"\n");
+    } catch (const std::runtime_error& error) {
+      ASSERT_NE(c.why, nullptr) << error.what();
+      EXPECT_EQ(std::string(error.what()), "will not record over " + file.string() + ": " + c.why);
+      if (std::filesystem::is_regular_file(file)) {
+        EXPECT_EQ(readBytes(file), before);
+      }
+    }
+  }
 }
 
 }  // namespace

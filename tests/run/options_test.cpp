@@ -79,6 +79,14 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
       {{"--record", "a", "--replay", "b"},
        "tarnwick: --record and --replay cannot be used together\n"},
       {{"--headless"}, "tarnwick: --headless goes with --replay\n"},
+      {{"--scores"}, "tarnwick: --scores needs a file name\n"},
+      {{"--scores", "a", "--user-scores"}, "tarnwick: choose one of --scores and --user-scores\n"},
+      {{"--replay", "r", "--scores", "a"},
+       "tarnwick: a replay plays against the scores it recorded; --scores does not go with "
+       "--replay\n"},
+      {{"--user-scores", "--replay", "r"},
+       "tarnwick: a replay plays against the scores it recorded; --user-scores does not go with "
+       "--replay\n"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = parse(c.words);
@@ -87,10 +95,25 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
   }
 }
 
+TEST(Options, TheScoreFileOptions) {
+  for (const auto& words : {std::vector<std::string>{"--scores", "x/y.sco"},
+                            std::vector<std::string>{"--scores=x/y.sco"}}) {
+    const Parsed parsed = parse(words);
+    ASSERT_TRUE(parsed.options) << parsed.errors;
+    EXPECT_EQ(parsed.options->scores, std::filesystem::path("x/y.sco"));
+    EXPECT_FALSE(parsed.options->userScores);
+  }
+  const Parsed user = parse({"--user-scores", "--mute"});
+  ASSERT_TRUE(user.options) << user.errors;
+  EXPECT_TRUE(user.options->userScores);
+  EXPECT_FALSE(user.options->scores);
+}
+
 TEST(Options, TheUsageNamesEveryOption) {
   const std::string text(usage());
   for (const char* option :
-       {"--mute", "--record FILE", "--replay FILE", "--headless", "--help", "--version"}) {
+       {"--mute", "--record FILE", "--replay FILE", "--headless", "--help", "--version",
+        "--scores FILE", "--user-scores", "--window", "--terminal", "--font FILE"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }

@@ -183,9 +183,17 @@ TEST(EscapeSummary, EscapeLeavesAndEveryOtherKeyPlaysAgain) {
     std::int16_t playAgain;
   };
   const std::vector<Case> cases = {
-      {Escape, 0},  {Enter, 1},     {Space, 1},
-      {"a", 1},     {"Q", 1},       {"5", 1},
-      {ArrowUp, 1}, {ArrowDown, 1}, {console::extendedKey(1), 1},
+      {Escape, 0},
+      {Enter, 1},
+      {Space, 1},
+      {"a", 1},
+      {"Q", 1},
+      {"5", 1},
+      {ArrowUp, 1},
+      {ArrowDown, 1},
+      {console::extendedKey(1), 1},
+      {console::extendedKey(console::scan::F1), 1},
+      {console::extendedKey(console::scan::Insert), 1},
   };
   for (const Case& c : cases) {
     SummaryRun run;
@@ -292,7 +300,8 @@ TEST(AskPlayAgain, KeyAlreadyWaitingAnswersAtOnce) {
 
 TEST(AskPlayAgain, OtherKeysGetNoReaction) {
   HeadlessConsole hc;
-  hc.backend.pushKeys({"a", Escape, Enter, ArrowDown});
+  hc.backend.pushKeys({"a", Escape, Enter, ArrowDown, console::extendedKey(console::scan::F1),
+                       "\x19", "\x0e"});  // F1, Ctrl+Y, Ctrl+N
   std::string answer;
   EXPECT_EQ(runScreen([&] { askPlayAgain(answer, hc.console); }), Outcome::WaitingForKey);
   EXPECT_EQ(hc.row(20),

@@ -74,7 +74,9 @@ TEST(Rules, LegendShowsEachGlyphInColumn47) {
 }
 
 TEST(Rules, AnyKeyEndsTheScreenAndLeavesItStanding) {
-  for (const console::Key& key : {console::Key("x"), testing::Escape, ArrowLeft}) {
+  for (const console::Key& key :
+       {console::Key("x"), testing::Escape, ArrowLeft, console::extendedKey(console::scan::F1),
+        console::extendedKey(console::scan::F12), console::extendedKey(console::scan::Insert)}) {
     HeadlessConsole hc;
     hc.backend.pushKey(key);
     EXPECT_EQ(runScreen([&] { showRules(hc.console); }), Outcome::Returned) << keyName(key);

@@ -102,10 +102,25 @@ TEST(TitleMenu, QuitKeyInEitherCaseSaysGoodbyeAndEndsTheProgram) {
 
 // Keys the menu has no use for: it keeps polling and never draws itself again.
 TEST(TitleMenu, UnusedKeysAreIgnoredWithoutARedraw) {
-  const std::vector<Key> unused = {
-      "0",        "1",    "5",     "9",       Space,
-      Enter,      Escape, ArrowUp, ArrowDown, ArrowLeft,
-      ArrowRight, "x",    "Z",     "?",       console::extendedKey(31)};  // Alt-S: scan code of "s"
+  const std::vector<Key> unused = {"0",
+                                   "1",
+                                   "5",
+                                   "9",
+                                   Space,
+                                   Enter,
+                                   Escape,
+                                   ArrowUp,
+                                   ArrowDown,
+                                   ArrowLeft,
+                                   ArrowRight,
+                                   "x",
+                                   "Z",
+                                   "?",
+                                   console::extendedKey(31),  // Alt-S: scan code of "s"
+                                   console::extendedKey(console::scan::F1),
+                                   console::extendedKey(console::scan::Insert),
+                                   console::extendedKey(141),  // Ctrl+Up
+                                   "\x13"};                    // Ctrl+S
   for (const Key& key : unused) {
     MenuRun run;
     // The keys come after the menu has been drawn and has waited once; at that first wait
@@ -234,9 +249,21 @@ TEST(ChooseSpeed, EachDigitStoresItsRowOfTheTable) {
 }
 
 TEST(ChooseSpeed, KeysOtherThanDigitsAndEscapeAreIgnored) {
-  const std::vector<Key> ignored = {"a",   "A",     "z",       "Z",
-                                    "!",   ".",     "-",       Enter,
-                                    Space, ArrowUp, ArrowLeft, console::extendedKey(0x47)};
+  const std::vector<Key> ignored = {"a",
+                                    "A",
+                                    "z",
+                                    "Z",
+                                    "!",
+                                    ".",
+                                    "-",
+                                    Enter,
+                                    Space,
+                                    ArrowUp,
+                                    ArrowLeft,
+                                    console::extendedKey(0x47),
+                                    console::extendedKey(console::scan::F1),
+                                    console::extendedKey(console::scan::Delete),
+                                    "\x01"};
   for (const Key& key : ignored) {
     MenuRun run;
     run.hc.backend.pushKey(key);

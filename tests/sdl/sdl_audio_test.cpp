@@ -311,7 +311,27 @@ TEST(SdlAudioOpen, NoDeviceGivesNullAndTheReason) {
   auto audio = SdlAudio::open([] { return 0.0; }, whyNot);
   unsetenv("SDL_AUDIODRIVER");
   EXPECT_EQ(audio, nullptr);
-  EXPECT_FALSE(whyNot.empty());
+  EXPECT_EQ(whyNot, "no sound system found");
+}
+
+TEST(SdlAudioOpen, SdlsReasonsInPlainWords) {
+  struct Case {
+    const char* reason;
+    bool started;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"Audio target 'no-such-driver' not available", false, "no sound system found"},
+      {"Could not setup connection to PulseAudio", false, "no sound system found"},
+      {"ALSA: Couldn't open audio device: No such file or directory", true,
+       "no sound device found"},
+      {"ALSA: Couldn't open audio device: Device or resource busy", true, "sound device busy"},
+      {"ALSA: Couldn't open audio device: Permission denied", true, "sound not permitted"},
+      {"", true, "no sound device found"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plainSoundCause(c.reason, c.started), c.cause) << c.reason;
+  }
 }
 
 }  // namespace

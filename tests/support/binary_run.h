@@ -1,10 +1,12 @@
 // Running the real tarnwick binary from a test: its exit status, stdout and stderr, and
-// temporary folders to run it in.
+// temporary folders to run it in; or started, to be stopped from outside.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,5 +57,76 @@ inline BinaryResult runTarnwick(const std::vector<std::string>& args,
   result.err = readBytes(errPath);
   return result;
 }
+
+// The tarnwick binary started in folder `cwd` with `args` and the NAME=value settings of
+// `environment` added, without a terminal (stdin from /dev/null), not waited for. With
+// `readerGone`, its standard output is a pipe nobody reads any more.
+class RunningTarnwick {
+ public:
+  RunningTarnwick(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                  const std::vector<std::string>& environment = {}, bool readerGone = false) {
+    outPath_ = (outputs_ / "stdout").string();
+    errPath_ = (outputs_ / "stderr").string();
+    std::string binary = TARNWICK_BINARY;
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv{binary.data()};
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> settings(environment);
+    int deadPipe[2] = {-1, -1};
+    if (readerGone && ::pipe(deadPipe) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      for (std::string& setting : settings) ::putenv(setting.data());
+      // A test may have ignored SIGPIPE; the program starts with the defaults.
+      ::signal(SIGPIPE, SIG_DFL);
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+      if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(errPath_.c_str(), "w", stderr))
+        ::_exit(126);
+      if (readerGone) {
+        ::close(deadPipe[0]);
+        ::dup2(deadPipe[1], STDOUT_FILENO);
+        ::close(deadPipe[1]);
+      } else if (!std::freopen(outPath_.c_str(), "w", stdout)) {
+        ::_exit(126);
+      }
+      ::execv(binary.c_str(), argv.data());
+      ::_exit(127);
+    }
+    if (readerGone) {
+      ::close(deadPipe[0]);
+      ::close(deadPipe[1]);
+    }
+  }
+  RunningTarnwick(const RunningTarnwick&) = delete;
+  RunningTarnwick& operator=(const RunningTarnwick&) = delete;
+  ~RunningTarnwick() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+
+  void signal(int sig) { ::kill(pid_, sig); }
+
+  // Waits for the end. `status`: the exit status, or 128 + the signal that ended it.
+  BinaryResult wait() {
+    int wstatus = 0;
+    while (::waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    BinaryResult result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    result.out = readBytes(outPath_);
+    result.err = readBytes(errPath_);
+    return result;
+  }
+
+ private:
+  TempDir outputs_;
+  std::string outPath_, errPath_;
+  pid_t pid_ = -1;
+};
 
 }  // namespace tarnwick::testing

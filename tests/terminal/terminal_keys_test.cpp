@@ -1,4 +1,4 @@
-// The terminal's key decoding, from the byte sequences xterm, tmux and the Linux console
+// The terminal's key decoding, from the byte sequences xterm, rxvt, tmux and the Linux console
 // send and from ncurses key codes.
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -34,7 +34,7 @@ struct ByteCase {
   std::vector<Key> keys;
 };
 
-TEST(TerminalKeys, ByteSequencesOfXtermTmuxAndTheLinuxConsole) {
+TEST(TerminalKeys, ByteSequencesOfXtermRxvtTmuxAndTheLinuxConsole) {
   const std::vector<ByteCase> cases = {
       // Cursor block and keypad, Num Lock off: normal and application cursor mode.
       {"xterm Up (normal)", "\033[A", {ext(72)}},
@@ -85,18 +85,99 @@ TEST(TerminalKeys, ByteSequencesOfXtermTmuxAndTheLinuxConsole) {
       {"tmux keypad 9", "\033Oy", {ch('9')}},
       {"tmux keypad Enter", "\033OM", {Enter}},
       {"tmux keypad minus", "\033Om", {ch('-')}},
-      // Ctrl and Alt with the cursor keys mean nothing to the game.
-      {"xterm Ctrl+Up", "\033[1;5A", {}},
-      {"xterm Alt+PgDn", "\033[6;3~", {}},
+      // Ctrl and Alt with the cursor and editing keys, as the PC gave them; Alt (or Meta)
+      // before Ctrl before Shift; the plain key where the PC had none of its own.
+      {"xterm Ctrl+Up", "\033[1;5A", {ext(141)}},
+      {"xterm Ctrl+Down", "\033[1;5B", {ext(145)}},
+      {"xterm Ctrl+Left", "\033[1;5D", {ext(115)}},
+      {"xterm Ctrl+Right", "\033[1;5C", {ext(116)}},
+      {"xterm Ctrl+Home", "\033[1;5H", {ext(119)}},
+      {"xterm Ctrl+End", "\033[1;5F", {ext(117)}},
+      {"xterm Ctrl+PgUp", "\033[5;5~", {ext(132)}},
+      {"xterm Ctrl+PgDn", "\033[6;5~", {ext(118)}},
+      {"xterm Ctrl+keypad 5", "\033[1;5E", {ext(143)}},
+      {"xterm Alt+Up", "\033[1;3A", {ext(152)}},
+      {"xterm Alt+Left", "\033[1;3D", {ext(155)}},
+      {"xterm Alt+Home", "\033[1;3H", {ext(151)}},
+      {"xterm Alt+PgDn", "\033[6;3~", {ext(161)}},
+      {"xterm Alt+keypad 5 (none on the PC)", "\033[1;3E", {ext(76)}},
+      {"xterm Meta+Up", "\033[1;9A", {ext(152)}},
+      {"xterm Ctrl+Shift+Up", "\033[1;6A", {ext(141)}},
+      {"xterm Ctrl+Alt+Down", "\033[1;7B", {ext(160)}},
+      {"rxvt Ctrl+Up", "\033Oa", {ext(141)}},
+      {"rxvt Ctrl+Left", "\033Od", {ext(115)}},
+      {"rxvt Ctrl+Home", "\033[7^", {ext(119)}},
+      {"rxvt Ctrl+Shift+End", "\033[8@", {ext(117)}},
+      {"tmux Ctrl+Right", "\033[1;5C", {ext(116)}},
+      {"tmux Alt+End", "\033[1;3F", {ext(159)}},
+      // Insert and Delete; with Shift the shifted keypad's 0 and point.
+      {"Insert", "\033[2~", {ext(82)}},
+      {"Delete", "\033[3~", {ext(83)}},
+      {"xterm Shift+Insert", "\033[2;2~", {ch('0')}},
+      {"xterm Shift+Delete", "\033[3;2~", {ch('.')}},
+      {"xterm Ctrl+Insert", "\033[2;5~", {ext(146)}},
+      {"xterm Ctrl+Delete", "\033[3;5~", {ext(147)}},
+      {"xterm Alt+Insert", "\033[2;3~", {ext(162)}},
+      {"xterm Alt+Delete", "\033[3;3~", {ext(163)}},
+      {"rxvt Shift+Delete", "\033[3$", {ch('.')}},
+      {"rxvt Ctrl+Insert", "\033[2^", {ext(146)}},
+      {"rxvt Ctrl+Delete", "\033[3^", {ext(147)}},
+      // Function keys: F1..F10 59..68, F11 133, F12 134; with Shift 84..93, 135, 136; with
+      // Ctrl 94..103, 137, 138; with Alt 104..113, 139, 140.
+      {"xterm F1..F4 (application)",
+       "\033OP\033OQ\033OR\033OS",
+       {ext(59), ext(60), ext(61), ext(62)}},
+      {"xterm F5..F12",
+       "\033[15~\033[17~\033[18~\033[19~\033[20~\033[21~\033[23~\033[24~",
+       {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68), ext(133), ext(134)}},
+      {"xterm Shift+F1", "\033[1;2P", {ext(84)}},
+      {"xterm Shift+F4", "\033[1;2S", {ext(87)}},
+      {"xterm Shift+F5", "\033[15;2~", {ext(88)}},
+      {"xterm Shift+F10", "\033[21;2~", {ext(93)}},
+      {"xterm Shift+F11", "\033[23;2~", {ext(135)}},
+      {"xterm Shift+F12", "\033[24;2~", {ext(136)}},
+      {"xterm Ctrl+F1", "\033[1;5P", {ext(94)}},
+      {"xterm Ctrl+F10", "\033[21;5~", {ext(103)}},
+      {"xterm Ctrl+F11", "\033[23;5~", {ext(137)}},
+      {"xterm Alt+F4", "\033[1;3S", {ext(107)}},
+      {"xterm Alt+F10", "\033[21;3~", {ext(113)}},
+      {"xterm Alt+F12", "\033[24;3~", {ext(140)}},
+      {"xterm Ctrl+Shift+F2", "\033[1;6Q", {ext(95)}},
+      {"old xterm Shift+F1", "\033O2P", {ext(84)}},
+      {"old xterm F1..F4", "\033[11~\033[14~", {ext(59), ext(62)}},
+      {"rxvt F1 F4 F5", "\033[11~\033[14~\033[15~", {ext(59), ext(62), ext(63)}},
+      {"rxvt F11 F12", "\033[23~\033[24~", {ext(133), ext(134)}},
+      {"rxvt Shift+F3 .. Shift+F10",
+       "\033[25~\033[26~\033[28~\033[29~\033[31~\033[32~\033[33~\033[34~",
+       {ext(86), ext(87), ext(88), ext(89), ext(90), ext(91), ext(92), ext(93)}},
+      {"rxvt Shift+F11 Shift+F12", "\033[23$\033[24$", {ext(135), ext(136)}},
+      {"rxvt Ctrl+F1", "\033[11^", {ext(94)}},
+      {"rxvt Ctrl+F12", "\033[24^", {ext(138)}},
+      {"rxvt Ctrl+Shift+F1", "\033[11@", {ext(94)}},
+      {"rxvt Ctrl+Shift+F3", "\033[25^", {ext(96)}},
+      {"tmux F1", "\033OP", {ext(59)}},
+      {"tmux Shift+F1", "\033[1;2P", {ext(84)}},
+      {"tmux Ctrl+F5", "\033[15;5~", {ext(98)}},
+      {"tmux Alt+F12", "\033[24;3~", {ext(140)}},
+      {"linux F1..F5",
+       "\033[[A\033[[B\033[[C\033[[D\033[[E",
+       {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+      {"linux F6 F10 F11 F12",
+       "\033[17~\033[21~\033[23~\033[24~",
+       {ext(64), ext(68), ext(133), ext(134)}},
+      {"linux Shift+F3 Shift+F8", "\033[25~\033[32~", {ext(86), ext(91)}},
+      {"Shift+Tab", "\033[Z", {ext(15)}},
       // Unknown and unwanted sequences never type letters.
-      {"F1 (application)", "\033OP", {}},
-      {"F5", "\033[15~", {}},
-      {"linux F1", "\033[[A", {}},
+      {"Ctrl+F1 then letters", "\033[1;5Pab", {ext(94), ch('a'), ch('b')}},
+      {"an unknown sequence then a letter", "\033[99;7Zy", {ch('y')}},
+      {"a modifier no keyboard sends", "\033[1;17A", {}},
+      {"a key number with no key", "\033[16~\033[22~\033[35~", {}},
+      {"linux: no F6 in its own form", "\033[[F", {}},
+      {"a cursor position report", "\033[24;80R", {}},
+      {"bracketed paste marks", "\033[200~x\033[201~", {ch('x')}},
       {"focus in", "\033[I", {}},
       {"SGR mouse", "\033[<0;12;5M", {}},
       {"device attributes", "\033[?1;2c", {}},
-      {"Insert and Delete", "\033[2~\033[3~", {}},
-      {"a sequence then letters", "\033[1;5Pab", {ch('a'), ch('b')}},
       {"8-bit CSI",
        "\xC2\x9B"
        "A",
@@ -109,7 +190,9 @@ TEST(TerminalKeys, ByteSequencesOfXtermTmuxAndTheLinuxConsole) {
       {"Ctrl+J", "\n", {Enter}},
       {"Backspace (DEL)", "\x7F", {Backspace}},
       {"Backspace (Ctrl+H)", "\b", {Backspace}},
-      {"other control keys", "\x01\x02\x1A", {}},
+      {"Ctrl+A, Ctrl+B, Ctrl+Z as on the PC", "\x01\x02\x1A", {ch(1), ch(2), ch(26)}},
+      {"Ctrl+2 (NUL) is extended 3", std::string(1, '\0'), {ext(3)}},
+      {"C1 control characters are no keys", "\xC2\x85\xC2\x90", {}},
       {"letters keep their case", "sSpP", {ch('s'), ch('S'), ch('p'), ch('P')}},
       {"UTF-8 with code page 437 forms",
        "\xC3\xA9\xC3\x9C\xC2\xA3",
@@ -136,7 +219,8 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsStayWhole) {
 
 TEST(TerminalKeys, NcursesKeyCodes) {
   const int shiftUpCode = KEY_MAX + 7, shiftDownCode = KEY_MAX + 9;
-  const NamedKeyCodes named{{{shiftUpCode, ch('8')}, {shiftDownCode, ch('2')}}};
+  const NamedKeyCodes named{
+      {{shiftUpCode, ch('8')}, {shiftDownCode, ch('2')}, {KEY_F(13), ext(84)}}};
   struct CodeCase {
     const char* name;
     int code;
@@ -170,8 +254,17 @@ TEST(TerminalKeys, NcursesKeyCodes) {
       {"kUP by name", shiftUpCode, ch('8')},
       {"kDN by name", shiftDownCode, ch('2')},
       {"a bound keypad digit", '7', ch('7')},
-      {"KEY_F(1)", KEY_F(1), std::nullopt},
-      {"KEY_DC", KEY_DC, std::nullopt},
+      {"KEY_F(1)", KEY_F(1), ext(59)},
+      {"KEY_F(10)", KEY_F(10), ext(68)},
+      {"KEY_F(11)", KEY_F(11), ext(133)},
+      {"KEY_F(12)", KEY_F(12), ext(134)},
+      {"KEY_F(13) by its sequence", KEY_F(13), ext(84)},
+      {"KEY_F(14), whose sequence this terminal does not have", KEY_F(14), std::nullopt},
+      {"KEY_IC", KEY_IC, ext(82)},
+      {"KEY_DC", KEY_DC, ext(83)},
+      {"KEY_SIC", KEY_SIC, ch('0')},
+      {"KEY_SDC", KEY_SDC, ch('.')},
+      {"KEY_BTAB", KEY_BTAB, ext(15)},
       {"KEY_MOUSE", KEY_MOUSE, std::nullopt},
       {"an unknown code", KEY_MAX + 8, std::nullopt},
   };

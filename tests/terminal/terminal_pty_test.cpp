@@ -38,7 +38,10 @@ std::vector<KeyCase> keyCases(const std::string& term) {
       {"Shift+Down", "\033[1;2B", {"32"}},
       {"Shift+PgDn", "\033[6;2~", {"33"}},
       {"keypad in application mode with Num Lock on", "\033Ow\033Ou\033Op", {"37", "35", "30"}},
-      {"Ctrl+Up and F5 type nothing", "\033[1;5A\033[15~x", {"78"}},
+      {"Ctrl+Up and F5", "\033[1;5A\033[15~x", {"008d", "003f", "78"}},
+      {"F11 F12", "\033[23~\033[24~", {"0085", "0086"}},
+      {"Insert Delete", "\033[2~\033[3~", {"0052", "0053"}},
+      {"Ctrl+A and Ctrl+2", std::string("\x01\0", 2), {"01", "0003"}},
       {"an unknown sequence types nothing", "\033[99;7Zy", {"79"}},
   };
   if (term == "linux") {
@@ -46,6 +49,16 @@ std::vector<KeyCase> keyCases(const std::string& term) {
     cases.push_back(
         {"Home End PgUp PgDn", "\033[1~\033[4~\033[5~\033[6~", {"0047", "004f", "0049", "0051"}});
     cases.push_back({"keypad 5", "\033[G", {"004c"}});
+    cases.push_back({"F1 F5 F6", "\033[[A\033[[E\033[17~", {"003b", "003f", "0040"}});
+    cases.push_back({"Shift+F3 Shift+F10", "\033[25~\033[34~", {"0056", "005d"}});
+  } else if (term == "rxvt") {
+    cases.push_back({"cursor keys", "\033[A\033[B\033[C\033[D", {"0048", "0050", "004d", "004b"}});
+    cases.push_back({"Home End", "\033[7~\033[8~", {"0047", "004f"}});
+    cases.push_back({"F1 F4", "\033[11~\033[14~", {"003b", "003e"}});
+    cases.push_back({"Shift+F3 Shift+F11", "\033[25~\033[23$", {"0056", "0087"}});
+    cases.push_back({"Ctrl+F1 Ctrl+Shift+F1", "\033[11^\033[11@", {"005e", "005e"}});
+    cases.push_back({"Ctrl+Up Ctrl+Insert", "\033Oa\033[2^", {"008d", "0092"}});
+    cases.push_back({"Shift+Up Shift+Delete", "\033[a\033[3$", {"38", "2e"}});
   } else {
     cases.push_back({"cursor keys", "\033OA\033OB\033OC\033OD", {"0048", "0050", "004d", "004b"}});
     cases.push_back({"PgUp PgDn", "\033[5~\033[6~", {"0049", "0051"}});
@@ -57,6 +70,14 @@ std::vector<KeyCase> keyCases(const std::string& term) {
   if (term == "tmux-256color" || term == "screen") {
     cases.push_back({"Home End", "\033[1~\033[4~", {"0047", "004f"}});
     cases.push_back({"keypad Enter", "\033OM", {"0d"}});
+  }
+  if (term != "linux" && term != "rxvt") {
+    cases.push_back({"F1..F4", "\033OP\033OQ\033OR\033OS", {"003b", "003c", "003d", "003e"}});
+    cases.push_back({"Shift+F1 Shift+F5", "\033[1;2P\033[15;2~", {"0054", "0058"}});
+    cases.push_back({"Ctrl+F1 Ctrl+F12", "\033[1;5P\033[24;5~", {"005e", "008a"}});
+    cases.push_back({"Alt+F4 Alt+F10", "\033[1;3S\033[21;3~", {"006b", "0071"}});
+    cases.push_back({"Ctrl+Left Alt+PgDn", "\033[1;5D\033[6;3~", {"0073", "00a1"}});
+    cases.push_back({"Shift+Tab", "\033[Z", {"000f"}});
   }
   return cases;
 }
@@ -96,7 +117,7 @@ TEST_P(KeysThroughNcurses, EachTerminalsSequencesGiveTheGamesKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeysThroughNcurses,
                          ::testing::Values("xterm", "xterm-256color", "tmux-256color", "screen",
-                                           "linux"),
+                                           "linux", "rxvt"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
@@ -184,6 +205,42 @@ TEST(TerminalSession, NoTerminalGivesAMessageAndStatus2) {
   std::remove(err.c_str());
 }
 
+// A terminal type that cannot draw the screen is refused as an unknown one is, before
+// anything is sent to it; one that scrolls by inserting and deleting lines will do.
+TEST(TerminalSession, ATerminalThatCannotDrawTheScreenIsRefusedWithStatus2) {
+  struct TermCase {
+    const char* term;
+    const char* says;  // empty: the game runs
+  };
+  const TermCase cases[] = {
+      {"dumb",
+       "(TERM=dumb, which cannot move the cursor, clear the screen or scroll part of the "
+       "screen): set TERM"},
+      {"vt52", "(TERM=vt52, which cannot scroll part of the screen): set TERM"},
+      {"no-such-terminal", "(TERM=no-such-terminal): set TERM"},
+      {"ansi", ""},
+  };
+  for (const TermCase& c : cases) {
+    PtySession session({TARNWICK_BINARY, "--mute"}, c.term);
+    if (*c.says == '\0') {
+      ASSERT_TRUE(session.pumpUntil([&] {
+        return session.output().find("Choose one:") != std::string::npos;
+      })) << c.term
+          << ": " << session.output();
+      session.type("q");
+      EXPECT_EQ(session.waitForEnd(), 0) << c.term;
+      continue;
+    }
+    const int status = session.waitForEnd();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.term << " " << status;
+    const std::string& out = session.output();
+    EXPECT_NE(out.find("tarnwick cannot drive this terminal"), std::string::npos) << c.term << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.term << ": " << out;
+    EXPECT_EQ(out.find('\033'), std::string::npos) << c.term << ": something was drawn: " << out;
+    EXPECT_TRUE(sameSettings(session.settings(), session.initialSettings())) << c.term;
+  }
+}
+
 // The clock of the probe in clock mode after each key ("ready" line first).
 std::vector<double> clockReadings(const std::string& log) {
   std::vector<double> readings;
@@ -228,7 +285,9 @@ TEST(TerminalSession, TooSmallShowsWhatIsNeededAndFreezesTheClockUntilItFits) {
   ASSERT_TRUE(session.pumpUntil([&] {
     return session.output().find("80 columns by 25 rows") != std::string::npos;
   })) << session.output();
-  EXPECT_NE(session.output().find("This one has 80 columns by 24 rows."), std::string::npos);
+  EXPECT_NE(session.output().find("This one has 80 columns by 24 rows: 1 row short."),
+            std::string::npos);
+  EXPECT_NE(session.output().find("Ctrl-C leaves the game."), std::string::npos);
   session.type("k");  // a key at a game that cannot be seen is dropped
   session.pump(0.3);
   EXPECT_EQ(readLines(log).size(), 1u);

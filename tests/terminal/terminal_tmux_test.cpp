@@ -1,9 +1,13 @@
 // What a real terminal (tmux at 80 x 25) shows for the screen of every code and colour,
-// cell by cell against the virtual screen, with 256, 8 and no UTF-8.
+// cell by cell against the virtual screen, with 256, 8 and no UTF-8; and the keys tmux sends
+// for the function, editing and modified keys, as the game reads them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "support/tmux_session.h"
@@ -94,6 +98,49 @@ TEST(TerminalPicture, ALocaleWithoutUtf8GetsStandInsNotBlanks) {
       EXPECT_EQ(shown, std::string(1, static_cast<char>(code))) << "code " << code;
     }
   }
+}
+
+// The keys of the probe in keys mode after each marker: hex of each, "--" for the marker.
+std::vector<std::string> keyLog(TmuxSession& tmux) {
+  std::vector<std::string> lines;
+  std::ifstream in(tmux.directory() / "keys.log");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(KeysFromTmux, FunctionEditingAndModifiedKeysArriveAsThePcGaveThem) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(Probe, {"keys", "keys.log"}, {"TERM=tmux-256color"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(pollUntil([&] { return !keyLog(tmux).empty(); })) << "the probe did not start";
+  const struct {
+    const char* key;  // as tmux names it
+    const char* hex;  // what the game reads
+  } cases[] = {
+      {"F1", "003b"},      {"F5", "003f"},     {"F10", "0044"},    {"F11", "0085"},
+      {"F12", "0086"},     {"IC", "0052"},     {"DC", "0053"},     {"S-F1", "0054"},
+      {"S-F12", "0088"},   {"C-F1", "005e"},   {"C-F10", "0067"},  {"M-F1", "0068"},
+      {"M-F12", "008c"},   {"C-Up", "008d"},   {"C-Down", "0091"}, {"C-Left", "0073"},
+      {"C-Right", "0074"}, {"C-Home", "0077"}, {"C-End", "0075"},  {"C-PPage", "0084"},
+      {"C-NPage", "0076"}, {"M-Up", "0098"},   {"M-Left", "009b"}, {"M-NPage", "00a1"},
+      {"C-IC", "0092"},    {"C-DC", "0093"},   {"M-DC", "00a3"},   {"S-Up", "38"},
+      {"BTab", "000f"},    {"C-a", "01"},      {"C-@", "0003"},
+  };
+  std::size_t seen = keyLog(tmux).size();
+  for (const auto& c : cases) {
+    tmux.sendKey(c.key);
+    tmux.typeText("!");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(pollUntil([&] {
+      lines = keyLog(tmux);
+      return lines.size() > seen && lines.back() == "--";
+    })) << c.key;
+    const std::vector<std::string> got(lines.begin() + static_cast<long>(seen), lines.end() - 1);
+    EXPECT_EQ(got, std::vector<std::string>{c.hex}) << c.key;
+    seen = lines.size();
+  }
+  tmux.typeText("#");
+  EXPECT_TRUE(pollUntil([&] { return tmux.programEnded(); }));
 }
 
 }  // namespace

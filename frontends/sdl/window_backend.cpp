@@ -1,0 +1,298 @@
+// The window backend: the screen, keys, clock and waits on SDL2's video.
+#include "frontends/sdl/window_backend.h"
+
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "console/time_of_day.h"
+#include "console/blink.h"
+#include "console/error_stop.h"
+#include "frontends/sdl/sdl_quiet.h"
+
+namespace tarnwick::sdl {
+
+namespace {
+
+constexpr std::uint32_t Black = 0xFF000000u;
+// Room left around the window on the desktop for its frame and the panels.
+constexpr int DesktopMarginX = 32, DesktopMarginY = 64;
+
+bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
+
+}  // namespace
+
+VideoDrivers videoDriversFor(const char* sdlVideoDriver, const char* display,
+                             const char* waylandDisplay) {
+  VideoDrivers drivers;
+  if (isSet(sdlVideoDriver)) {
+    drivers.askedFor = true;
+  } else if (isSet(display)) {
+    drivers.hint = "x11,wayland";
+  } else if (isSet(waylandDisplay)) {
+    drivers.hint = "wayland";
+  } else {
+    drivers.whyNot =
+        "there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are "
+        "not set)";
+  }
+  return drivers;
+}
+
+bool isInvisibleDriver(std::string_view name) {
+  return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+WindowBackend::WindowBackend(textmode::Cp437Glyphs glyphs)
+    : text_(std::move(glyphs)), scaler_(text_.width(), text_.height()) {
+  const VideoDrivers drivers = videoDriversFor(
+      std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  if (!drivers.whyNot.empty()) throw WindowUnavailable(drivers.whyNot);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the signals are the front end's
+  // The window's own pixels, shown by the display server: no GL for a text screen.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // Alt+Tab out of full screen
+  if (!drivers.hint.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.hint.c_str());
+  dropSdlLog();
+  {
+    StderrMuted muted;  // libwayland says why it cannot connect, on its own
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      throw WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!drivers.askedFor && (driver == nullptr || isInvisibleDriver(driver))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowUnavailable(std::string("there is no display to open a window on (SDL found only "
+                                        "its ") +
+                            (driver ? driver : "no") + " driver)");
+  }
+
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int scale = std::max(
+      1, textmode::fitPicture(usable.w - DesktopMarginX, usable.h - DesktopMarginY, text_.width())
+             .scale);
+  window_ = SDL_CreateWindow("Tarnwick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             text_.width() * scale, text_.width() * scale * 3 / 4,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowUnavailable("cannot open a window: " + why);
+  }
+  SDL_SetWindowMinimumSize(window_, text_.width() / 2, text_.width() * 3 / 8);
+  SDL_StartTextInput();
+  redrawAll();
+}
+
+WindowBackend::~WindowBackend() {
+  SDL_StopTextInput();
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+// ---------------------------------------------------------------------------------------
+// Clocks.
+
+double WindowBackend::now() { return clock_.now(); }
+
+std::int32_t WindowBackend::hundredthsSinceMidnight() {
+  return console::localHundredthsSinceMidnight();
+}
+
+// ---------------------------------------------------------------------------------------
+// Output.
+
+void WindowBackend::copyToSurface(std::span<const SDL_Rect> rects) {
+  if (surface_ == nullptr || rects.empty()) return;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  const int width = scaler_.outputWidth();
+  const int bytesPerPixel = surface_->format->BytesPerPixel;
+  for (const SDL_Rect& r : rects) {
+    const std::uint32_t* from = output_.data() +
+                                static_cast<std::size_t>(r.y) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(r.x);
+    auto* to = static_cast<std::uint8_t*>(surface_->pixels) +
+               static_cast<std::ptrdiff_t>(r.y) * surface_->pitch +
+               static_cast<std::ptrdiff_t>(r.x) * bytesPerPixel;
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width * 4, surface_->format->format,
+                      to, surface_->pitch);
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+void WindowBackend::redrawAll() {
+  surfaceStale_ = false;
+  exposed_ = false;
+  surface_ = SDL_GetWindowSurface(window_);  // anew after a resize: the old one is gone
+  if (surface_ == nullptr) return;
+  scaler_.resize(surface_->w, surface_->h);
+  output_.assign(static_cast<std::size_t>(scaler_.outputWidth()) *
+                     static_cast<std::size_t>(scaler_.outputHeight()),
+                 Black);
+  if (haveFrame_ && !hidden_) {
+    blinkOn_ = console::blinkShows(console::steadyNanos());
+    text_.update(frame_, blinkOn_);
+  }
+  scaler_.scale(text_.pixels(), textmode::PixelRect{0, 0, text_.width(), text_.height()}, output_);
+  const SDL_Rect all{0, 0, scaler_.outputWidth(), scaler_.outputHeight()};
+  copyToSurface(std::span(&all, 1));
+}
+
+void WindowBackend::drawFrame() {
+  if (!haveFrame_ || hidden_) return;
+  if (surfaceStale_) {
+    redrawAll();
+    return;
+  }
+  blinkOn_ = console::blinkShows(console::steadyNanos());
+  rects_.clear();
+  for (const textmode::PixelRect& changed : text_.update(frame_, blinkOn_)) {
+    const textmode::PixelRect out = scaler_.scale(text_.pixels(), changed, output_);
+    if (!out.empty()) rects_.push_back(SDL_Rect{out.x, out.y, out.width, out.height});
+  }
+  copyToSurface(rects_);
+}
+
+void WindowBackend::present(const console::Screen& screen) {
+  frame_ = screen;
+  haveFrame_ = true;
+  drawFrame();
+}
+
+std::vector<std::uint32_t> WindowBackend::picture() {
+  if (haveFrame_ && !blinkOn_ && text_.blinkingCells() > 0) {
+    // The screenshot shows the blinking cells; the window itself catches up at the next flip.
+    for (const textmode::PixelRect& changed : text_.update(frame_, true))
+      scaler_.scale(text_.pixels(), changed, output_);
+    blinkOn_ = true;
+  }
+  const textmode::PixelRect& box = scaler_.layout().box;
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    const auto row = output_.begin() + static_cast<std::ptrdiff_t>(y) * scaler_.outputWidth();
+    pixels.insert(pixels.end(), row + box.x, row + box.x + box.width);
+  }
+  return pixels;
+}
+
+void WindowBackend::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  surfaceStale_ = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Input and waits.
+
+void WindowBackend::setHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  if (hidden) {
+    clock_.freeze();
+  } else {
+    clock_.thaw();
+    surfaceStale_ = true;  // drawn whole again: what changed meanwhile was not drawn
+  }
+}
+
+void WindowBackend::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: closed_ = true; break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: surfaceStale_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED: exposed_ = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: setHidden(true); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: setHidden(false); break;
+        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (textmode::isFullscreenToggle(pcKeyOf(event.key.keysym.scancode),
+                                       modifiersOf(event.key.keysym.mod))) {
+        if (event.key.repeat == 0) toggleFullscreen();
+        break;
+      }
+      [[fallthrough]];
+    case SDL_TEXTINPUT:
+      // Keys typed at a game that cannot be seen are not the player's moves.
+      for (console::Key& key : reader_.feed(event)) {
+        if (!hidden_) keys_.push_back(std::move(key));
+      }
+      break;
+    default: break;
+  }
+}
+
+void WindowBackend::pump(double seconds) {
+  SDL_Event event;
+  int got = 0;
+  if (seconds <= 0) {
+    got = SDL_PollEvent(&event);
+  } else if (!std::isfinite(seconds)) {
+    got = SDL_WaitEvent(&event);
+  } else {
+    // Rounded up: waking a little late is harmless, waking early would spin.
+    const double ms = std::ceil(seconds * 1000.0);
+    got = SDL_WaitEventTimeout(&event, ms >= INT_MAX ? INT_MAX : static_cast<int>(ms));
+  }
+  if (got) {
+    handle(event);
+    while (SDL_PollEvent(&event)) handle(event);
+  }
+  if (caughtSignal_ != nullptr) {
+    if (const int signal = caughtSignal_->load()) throw console::SignalStop{signal};
+  }
+  if (closed_) throw WindowClosed{};
+  if (surfaceStale_ && !hidden_) {
+    redrawAll();
+  } else if (exposed_) {
+    exposed_ = false;
+    SDL_UpdateWindowSurface(window_);
+  }
+}
+
+bool WindowBackend::waitLoop(double deadline, bool untilKey) {
+  for (;;) {
+    pump(0);
+    if (untilKey && !keys_.empty()) return true;
+    if (hidden_) {
+      pump(console::Forever);  // the clock stands still: nothing to wait for but the window
+      continue;
+    }
+    const double remaining = deadline - now();
+    if (remaining <= 0) return !keys_.empty();
+    const bool blinking = haveFrame_ && text_.blinkingCells() > 0;
+    double timeout = remaining;
+    if (blinking)
+      timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
+    pump(timeout);
+    if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
+  }
+}
+
+std::optional<console::Key> WindowBackend::readKey() {
+  pump(0);
+  if (keys_.empty()) return std::nullopt;
+  console::Key key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void WindowBackend::sleepUntil(double deadline) { waitLoop(deadline, false); }
+
+bool WindowBackend::waitForKey(double deadline) { return waitLoop(deadline, true); }
+
+}  // namespace tarnwick::sdl

@@ -1,0 +1,122 @@
+// The console in an SDL2 window: the 25 x 80 screen drawn as the PC's colour text mode
+// (its font, its 16 colours, blink), kept at 4:3 with black bars, the keys from the
+// keyboard itself, a game clock that stands still while the window is minimised or
+// hidden, and waits that sleep in SDL's event wait.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/freezable_clock.h"
+#include "console/screen.h"
+#include "frontends/sdl/sdl_keys.h"
+#include "frontends/textmode/cp437_glyphs.h"
+#include "frontends/textmode/picture_scaler.h"
+#include "frontends/textmode/text_renderer.h"
+
+namespace tarnwick::sdl {
+
+// The window cannot open: no display, or SDL cannot reach it. The message says why.
+class WindowUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown from a wait when the player closed the window: the run ends at once.
+struct WindowClosed {};
+
+// Which of SDL's video drivers to ask for, by the environment: with SDL_VIDEODRIVER set,
+// SDL's own choice (`hint` empty, `askedFor`); with DISPLAY, X11 then Wayland; with only
+// WAYLAND_DISPLAY, Wayland; with neither, none (`whyNot` says so), since SDL would fall
+// back on a driver that shows nothing.
+struct VideoDrivers {
+  std::string hint;
+  bool askedFor = false;
+  std::string whyNot;
+};
+VideoDrivers videoDriversFor(const char* sdlVideoDriver, const char* display,
+                             const char* waylandDisplay);
+
+// SDL's drivers that show nothing on a screen (offscreen, dummy, evdev): refused unless
+// asked for.
+bool isInvisibleDriver(std::string_view name);
+
+class WindowBackend : public console::Backend {
+ public:
+  // Opens SDL's video (by videoDriversFor on the environment) and a resizable window at
+  // the largest whole scale that fits the desktop, showing the screen with `glyphs`.
+  // Throws WindowUnavailable when it cannot.
+  explicit WindowBackend(textmode::Cp437Glyphs glyphs);
+  // Closes the window and SDL's video.
+  ~WindowBackend() override;
+  WindowBackend(const WindowBackend&) = delete;
+  WindowBackend& operator=(const WindowBackend&) = delete;
+
+  // A signal number that another thread sets (and wakes the wait for with an SDL user
+  // event): the next wait or key read then throws console::SignalStop with it.
+  void watchSignal(const std::atomic<int>* caught) { caughtSignal_ = caught; }
+
+  // The 4:3 picture as the window shows it now, blinking cells in their on phase:
+  // layout().box.width x layout().box.height pixels, 0xAARRGGBB.
+  std::vector<std::uint32_t> picture();
+
+  // Backend. readKey, sleepUntil and waitForKey throw WindowClosed when the window was
+  // closed and console::SignalStop after a watched signal; F11 and Alt+Enter switch full
+  // screen on and off. now() may be called from any thread.
+  void present(const console::Screen& screen) override;
+  std::optional<console::Key> readKey() override;
+  double now() override;
+  std::int32_t hundredthsSinceMidnight() override;
+  void sleepUntil(double deadline) override;
+  bool waitForKey(double deadline) override;
+
+  // For tests and the screenshot: the window, where the picture lies in it, what it shows.
+  SDL_Window* sdlWindow() const { return window_; }
+  const textmode::PictureLayout& layout() const { return scaler_.layout(); }
+  const textmode::TextRenderer& text() const { return text_; }
+  bool hidden() const { return hidden_; }
+  bool blinkOn() const { return blinkOn_; }
+
+ private:
+  bool waitLoop(double deadline, bool untilKey);
+  // Waits up to `seconds` (0: not at all; infinite: until an event) for an event, handles
+  // it and every other waiting, then acts on what they asked for.
+  void pump(double seconds);
+  void handle(const SDL_Event& event);
+  void drawFrame();
+  void redrawAll();
+  void copyToSurface(std::span<const SDL_Rect> rects);
+  void setHidden(bool hidden);
+  void toggleFullscreen();
+
+  textmode::TextRenderer text_;
+  textmode::PictureScaler scaler_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  std::vector<std::uint32_t> output_;  // the window's pixels, 0xAARRGGBB
+  std::vector<SDL_Rect> rects_;
+  SdlKeyReader reader_;
+  std::deque<console::Key> keys_;
+  console::Screen frame_;
+  bool haveFrame_ = false;
+  bool blinkOn_ = true;
+  bool hidden_ = false;
+  bool surfaceStale_ = true;
+  bool exposed_ = false;
+  bool closed_ = false;
+  const std::atomic<int>* caughtSignal_ = nullptr;
+  // Stands still while the window is minimised or hidden; read by the audio thread too.
+  console::FreezableClock clock_;
+};
+
+}  // namespace tarnwick::sdl

@@ -1,0 +1,117 @@
+// The 4:3 layout and the scaling of changed parts of the picture.
+#include "frontends/textmode/picture_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick::textmode {
+
+namespace {
+
+// a and b (0xAARRGGBB) mixed, `weight`/256 of b.
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight) {
+  if (a == b) return a;
+  const auto w = static_cast<std::uint32_t>(weight), v = 256 - w;
+  const std::uint32_t redBlue = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+  const std::uint32_t green = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 8) & 0x00FF00u;
+  return 0xFF000000u | redBlue | green;
+}
+
+}  // namespace
+
+PictureLayout fitPicture(int outputWidth, int outputHeight, int pictureWidth) {
+  outputWidth = std::max(outputWidth, 1), outputHeight = std::max(outputHeight, 1);
+  const int boxWidth = pictureWidth, boxHeight = pictureWidth * 3 / 4;
+  PictureLayout layout;
+  layout.scale = std::min(outputWidth / boxWidth, outputHeight / boxHeight);
+  int width = boxWidth * layout.scale, height = boxHeight * layout.scale;
+  if (layout.scale == 0) {  // smaller than one box: shrunk, keeping 4:3
+    width = std::min(outputWidth, outputHeight * 4 / 3);
+    height = std::min(outputHeight, width * 3 / 4);
+    width = std::max(width, 1), height = std::max(height, 1);
+  }
+  layout.box = PixelRect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+  return layout;
+}
+
+PictureScaler::PictureScaler(int pictureWidth, int pictureHeight)
+    : pictureWidth_(pictureWidth), pictureHeight_(pictureHeight) {
+  resize(pictureWidth, pictureWidth * 3 / 4);
+}
+
+void PictureScaler::resize(int outputWidth, int outputHeight) {
+  outputWidth_ = std::max(outputWidth, 1), outputHeight_ = std::max(outputHeight, 1);
+  layout_ = fitPicture(outputWidth_, outputHeight_, pictureWidth_);
+  const PixelRect& box = layout_.box;
+  // The rows as linear filtering reads a picture first made `k` times taller by repeating
+  // rows: an output row inside one repeated block is crisp, one across a boundary mixes.
+  const int k = std::max(layout_.scale, 1);
+  const double prescaled = static_cast<double>(pictureHeight_) * k;
+  rows_.assign(static_cast<std::size_t>(box.height), RowSource{0, 0, 0});
+  firstRowOf_.assign(static_cast<std::size_t>(pictureHeight_), -1);
+  lastRowOf_.assign(static_cast<std::size_t>(pictureHeight_), -1);
+  auto reads = [](std::vector<int>& first, std::vector<int>& last, int source, int out) {
+    auto s = static_cast<std::size_t>(source);
+    if (first[s] < 0) first[s] = out;
+    last[s] = out;
+  };
+  for (int y = 0; y < box.height; ++y) {
+    const double at = std::clamp((y + 0.5) * prescaled / box.height - 0.5, 0.0, prescaled - 1);
+    const int top = static_cast<int>(std::floor(at));
+    const int bottom = std::min(top + 1, static_cast<int>(prescaled) - 1);
+    RowSource row{top / k, bottom / k, static_cast<int>(std::lround((at - top) * 256))};
+    if (row.first == row.second || row.weight == 0) row = RowSource{row.first, row.first, 0};
+    if (row.weight >= 256) row = RowSource{row.second, row.second, 0};
+    rows_[static_cast<std::size_t>(y)] = row;
+    reads(firstRowOf_, lastRowOf_, row.first, box.y + y);
+    if (row.weight > 0) reads(firstRowOf_, lastRowOf_, row.second, box.y + y);
+  }
+  columns_.assign(static_cast<std::size_t>(box.width), 0);
+  firstColumnOf_.assign(static_cast<std::size_t>(pictureWidth_), -1);
+  lastColumnOf_.assign(static_cast<std::size_t>(pictureWidth_), -1);
+  for (int x = 0; x < box.width; ++x) {
+    const int source =
+        std::min(pictureWidth_ - 1, static_cast<int>((x + 0.5) * pictureWidth_ / box.width));
+    columns_[static_cast<std::size_t>(x)] = source;
+    reads(firstColumnOf_, lastColumnOf_, source, box.x + x);
+  }
+}
+
+PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const PixelRect& rect,
+                               std::span<std::uint32_t> output) const {
+  // The output rows and columns that read any picture row or column of `rect`.
+  auto span = [](const std::vector<int>& first, const std::vector<int>& last, int from, int count,
+                 int& begin, int& end) {
+    begin = -1, end = -1;
+    const int to = std::min(from + count, static_cast<int>(first.size()));
+    for (int s = std::max(from, 0); s < to; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      if (first[i] < 0) continue;
+      if (begin < 0 || first[i] < begin) begin = first[i];
+      end = std::max(end, last[i] + 1);
+    }
+  };
+  int top, bottom, left, right;
+  span(firstRowOf_, lastRowOf_, rect.y, rect.height, top, bottom);
+  span(firstColumnOf_, lastColumnOf_, rect.x, rect.width, left, right);
+  if (top < 0 || left < 0) return PixelRect{};
+  const auto pitch = static_cast<std::size_t>(pictureWidth_);
+  const PixelRect& box = layout_.box;
+  for (int y = top; y < bottom; ++y) {
+    const RowSource& source = rows_[static_cast<std::size_t>(y - box.y)];
+    const std::uint32_t* first = picture.data() + static_cast<std::size_t>(source.first) * pitch;
+    const std::uint32_t* second = picture.data() + static_cast<std::size_t>(source.second) * pitch;
+    std::uint32_t* out =
+        output.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(outputWidth_);
+    const int* column = columns_.data();
+    if (source.weight == 0) {
+      for (int x = left; x < right; ++x) out[x] = first[column[x - box.x]];
+    } else {
+      for (int x = left; x < right; ++x)
+        out[x] = mix(first[column[x - box.x]], second[column[x - box.x]], source.weight);
+    }
+  }
+  return PixelRect{left, top, right - left, bottom - top};
+}
+
+}  // namespace tarnwick::textmode

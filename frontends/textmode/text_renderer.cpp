@@ -1,0 +1,59 @@
+// Cells to pixels: glyph bits in the PC palette, only where the cell diff says.
+#include "frontends/textmode/text_renderer.h"
+
+#include <utility>
+
+#include "frontends/textmode/pc_palette.h"
+
+namespace tarnwick::textmode {
+
+namespace {
+// Changed cells this close in a row share one rectangle: fewer, slightly larger uploads.
+constexpr int JoinGap = 2;
+}  // namespace
+
+TextRenderer::TextRenderer(Cp437Glyphs glyphs)
+    : glyphs_(std::move(glyphs)),
+      pixels_(static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()),
+              PcPalette[0]) {
+  rects_.reserve(console::CellCount);
+}
+
+void TextRenderer::drawCell(std::size_t index, const console::ShownCell& cell) {
+  const std::uint32_t ink = pcColour(cell.foreground);
+  const std::uint32_t paper = pcColour(cell.background);
+  const int w = cellWidth(), h = cellHeight();
+  const auto stride = static_cast<std::size_t>(width());
+  const auto left = (index % console::ScreenColumns) * static_cast<std::size_t>(w);
+  const auto top = (index / console::ScreenColumns) * static_cast<std::size_t>(h);
+  std::uint32_t* out = pixels_.data() + top * stride + left;
+  for (int y = 0; y < h; ++y, out += stride) {
+    const std::uint64_t bits = glyphs_.row(cell.code, y);
+    for (int x = 0; x < w; ++x) out[x] = ((bits >> x) & 1) ? ink : paper;
+  }
+}
+
+std::span<const PixelRect> TextRenderer::update(const console::Screen& screen, bool blinkOn) {
+  rects_.clear();
+  int runRow = -1, runFirst = 0, runLast = 0;
+  auto closeRun = [&] {
+    if (runRow < 0) return;
+    rects_.push_back(PixelRect{runFirst * cellWidth(), runRow * cellHeight(),
+                               (runLast - runFirst + 1) * cellWidth(), cellHeight()});
+    runRow = -1;
+  };
+  for (const std::uint16_t index : diff_.update(screen, blinkOn)) {
+    drawCell(index, diff_.drawn(index));
+    const int row = index / console::ScreenColumns, column = index % console::ScreenColumns;
+    if (row == runRow && column - runLast <= JoinGap + 1) {
+      runLast = column;
+      continue;
+    }
+    closeRun();
+    runRow = row, runFirst = column, runLast = column;
+  }
+  closeRun();
+  return rects_;
+}
+
+}  // namespace tarnwick::textmode
