@@ -256,9 +256,7 @@ std::string formatReplayKey(const Key& key) {
 ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
                                const std::optional<std::string>& scoreFileBytes)
     : path_(path) {
-  if (std::string whyNot; !mayRecordOver(path, whyNot)) {
-    throw std::runtime_error("will not record over " + path.string() + ": " + whyNot);
-  }
+  checkTarget(path);
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) {
     throw std::runtime_error("cannot write the recording " + path.string() + ": " +
@@ -267,6 +265,12 @@ ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
   writeLine(std::string(Magic) + " " + std::to_string(FormatVersion));
   writeLine(scoreFileBytes ? "scores " + quoteReplayBytes(*scoreFileBytes)
                            : std::string("scores none"));
+}
+
+void ReplayRecorder::checkTarget(const std::filesystem::path& path) {
+  if (std::string whyNot; !mayRecordOver(path, whyNot)) {
+    throw std::runtime_error("will not record over " + path.string() + ": " + whyNot);
+  }
 }
 
 ReplayRecorder::~ReplayRecorder() { finish(); }

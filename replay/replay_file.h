@@ -62,6 +62,10 @@ class ReplayRecorder : public console::InputRecorder {
                  const std::optional<std::string>& scoreFileBytes);
   ~ReplayRecorder() override;
 
+  // The constructor's refusal alone, with nothing opened or written: throws
+  // std::runtime_error when `path` is something a recording may not replace.
+  static void checkTarget(const std::filesystem::path& path);
+
   void recordKey(const Key& key) override;
   void recordEmptyPolls(std::uint64_t count) override;
   void recordTimer(double seconds) override;

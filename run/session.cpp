@@ -121,15 +121,18 @@ Session::Session(const Options& options) : options_(options) {
     player_.emplace(*options_.replay);
     replayScores_ = std::make_unique<ReplayScores>(player_->scoreFileBytes());
   }
-  if (options_.record) {
-    recorder_ = std::make_unique<replay::ReplayRecorder>(
-        *options_.record, readScoreSnapshot(scoreFilePath(options_)));
-  }
+  // Refused before a front end takes the screen; started only once one has, so that an old
+  // recording stays whole when there is nowhere to play.
+  if (options_.record) replay::ReplayRecorder::checkTarget(*options_.record);
 }
 
 Session::~Session() = default;
 
 int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
+  if (options_.record && !recorder_) {
+    recorder_ = std::make_unique<replay::ReplayRecorder>(
+        *options_.record, readScoreSnapshot(scoreFilePath(options_)));
+  }
   std::unique_ptr<console::AudioOut> loudspeaker;
   if (!options_.mute && openAudio) {
     loudspeaker = openAudio([&backend] { return backend.now(); }, soundOff_);

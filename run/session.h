@@ -27,9 +27,9 @@ using AudioOpener = std::function<std::unique_ptr<console::AudioOut>(
 
 class Session {
  public:
-  // Reads the replay and starts the recording that `options` name, before a front end
-  // takes the screen. Throws replay::ReplayFormatError or std::runtime_error, whose
-  // message main prints.
+  // Reads the replay and checks the recording's file that `options` name, before a front end
+  // takes the screen (the recording itself starts with play). Throws
+  // replay::ReplayFormatError or std::runtime_error, whose message main prints.
   explicit Session(const Options& options);
   // Writes what the recording still holds back; removes a replay's private score folder.
   ~Session();

@@ -200,6 +200,17 @@ TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
 
 // On the terminal: a run recorded with --record, ended by Escape on the summary. The
 // recording up to that Escape replays headless to the summary the player saw.
+TEST(RecordWithoutATerminal, AnOldRecordingStaysWholeWhenThereIsNowhereToPlay) {
+  TempDir folder;
+  const std::string old = "tarnwick-replay 2\nscores none\nkey \"q\"\n";
+  writeBytes(folder / "old.replay", old);
+  const BinaryResult result =
+      runTarnwick({"--terminal", "--mute", "--record", "old.replay"}, folder.path());
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_NE(result.err.find("needs a terminal"), std::string::npos) << result.err;
+  EXPECT_EQ(readBytes(folder / "old.replay"), old);
+}
+
 TEST(RecordOnTerminal, TheRecordingReplaysToTheScreenThePlayerSaw) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux(TARNWICK_BINARY, {"--mute", "--record", "run.replay"});
