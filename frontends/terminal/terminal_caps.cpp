@@ -45,15 +45,6 @@ std::string withoutDelays(std::string_view text) {
   return out;
 }
 
-// `capability` with its parameters put in; "" when the entry has none.
-std::string expand(std::string_view capability, int p1 = 0, int p2 = 0) {
-  if (capability.empty()) return {};
-  const std::string pattern(capability);
-  if (pattern.find('%') == std::string::npos) return withoutDelays(pattern);
-  const char* out = tiparm(pattern.c_str(), p1, p2);
-  return out == nullptr ? std::string() : withoutDelays(out);
-}
-
 std::string stringOf(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
@@ -62,6 +53,14 @@ std::string stringOf(const char* name) {
 
 }  // namespace
 
+std::string expandString(std::string_view capability, int p1, int p2) {
+  if (capability.empty()) return {};
+  const std::string pattern(capability);
+  if (pattern.find('%') == std::string::npos) return withoutDelays(pattern);
+  const char* out = tiparm(pattern.c_str(), p1, p2);
+  return out == nullptr ? std::string() : withoutDelays(out);
+}
+
 std::string_view TerminfoEntry::string(std::string_view name) const {
   const auto found = strings.find(name);
   return found == strings.end() ? std::string_view() : std::string_view(found->second);
@@ -69,15 +68,20 @@ std::string_view TerminfoEntry::string(std::string_view name) const {
 
 const std::vector<std::string>& terminfoStringNames() {
   static const std::vector<std::string> names = {
-      "cup",   "hpa",   "vpa",   "cuf",   "cub",   "cud",   "cuu",   "cuf1",  "cub1",
-      "cud1",  "cuu1",  "cr",    "home",  "ind",   "csr",   "clear", "sgr0",  "bold",
-      "setaf", "setab", "rep",   "smacs", "rmacs", "enacs", "acsc",  "smcup", "rmcup",
-      "smkx",  "rmkx",  "civis", "cnorm", "rmam",  "smam",  "el",    "ed",
+      "cup",   "hpa",   "vpa",   "cuf",   "cub",  "cud",   "cuu",   "cuf1", "cub1",  "cud1",
+      "cuu1",  "cr",    "home",  "ind",   "csr",  "clear", "sgr0",  "bold", "setaf", "setab",
+      "rep",   "smacs", "rmacs", "enacs", "acsc", "smcup", "rmcup", "smkx", "rmkx",  "civis",
+      "cnorm", "rmam",  "smam",  "el",    "ed",   "il1",   "il",    "dl1",  "dl",
   };
   return names;
 }
 
 std::optional<TerminfoEntry> readTerminfo(const std::string& term, std::string& whyNot) {
+  return readTerminfo(term, whyNot, terminfoStringNames());
+}
+
+std::optional<TerminfoEntry> readTerminfo(const std::string& term, std::string& whyNot,
+                                          const std::vector<std::string>& names) {
   TERMINAL* const previous = cur_term;
   int error = 0;
   // The descriptor only tells setupterm where to ask for the size, which is not read here.
@@ -88,7 +92,7 @@ std::optional<TerminfoEntry> readTerminfo(const std::string& term, std::string& 
     return std::nullopt;
   }
   TerminfoEntry entry;
-  for (const std::string& name : terminfoStringNames()) {
+  for (const std::string& name : names) {
     std::string value = stringOf(name.c_str());
     if (!value.empty()) entry.strings.emplace(name, std::move(value));
   }
@@ -99,6 +103,32 @@ std::optional<TerminfoEntry> readTerminfo(const std::string& term, std::string& 
   TERMINAL* const ours = set_curterm(previous);
   del_curterm(ours);
   return entry;
+}
+
+std::string drawingShortfall(const TerminfoEntry& entry) {
+  auto has = [&entry](std::string_view name) { return !entry.string(name).empty(); };
+  std::vector<std::string> missing;
+  if (!has("cup")) missing.emplace_back("move the cursor");
+  if (!has("clear")) missing.emplace_back("clear the screen");
+  if (!has("csr") && !((has("il1") || has("il")) && (has("dl1") || has("dl"))))
+    missing.emplace_back("scroll part of the screen");
+  std::string words;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) words += i + 1 == missing.size() ? " or " : ", ";
+    words += missing[i];
+  }
+  return words;
+}
+
+std::string enterSequence(const TerminfoEntry& entry) {
+  return expandString(entry.string("smcup")) + expandString(entry.string("civis")) +
+         expandString(entry.string("smkx"));
+}
+
+std::string leaveSequence(const TerminfoEntry& entry, int rows) {
+  return expandString(entry.string("sgr0")) + expandString(entry.string("csr"), 0, rows - 1) +
+         expandString(entry.string("rmkx")) + expandString(entry.string("cnorm")) +
+         expandString(entry.string("rmcup"));
 }
 
 GlyphTable utf8Glyphs() {
@@ -152,42 +182,42 @@ TerminalCaps expandCapabilities(const TerminfoEntry& entry, const GlyphTable& gl
 
   caps.address.resize(console::CellCount);
   for (int row = 1; row <= Rows; ++row) {
-    caps.row[row] = expand(s("vpa"), row - 1);
+    caps.row[row] = expandString(s("vpa"), row - 1);
     for (int column = 1; column <= Columns; ++column) {
-      caps.address[console::cellIndex(row, column)] = expand(s("cup"), row - 1, column - 1);
+      caps.address[console::cellIndex(row, column)] = expandString(s("cup"), row - 1, column - 1);
     }
   }
   for (int column = 1; column <= Columns; ++column)
-    caps.column[column] = expand(s("hpa"), column - 1);
+    caps.column[column] = expandString(s("hpa"), column - 1);
   for (int count = 1; count < Columns; ++count) {
-    caps.right[count] = expand(s("cuf"), count);
-    caps.left[count] = expand(s("cub"), count);
+    caps.right[count] = expandString(s("cuf"), count);
+    caps.left[count] = expandString(s("cub"), count);
   }
   for (int count = 1; count < Rows; ++count) {
-    caps.down[count] = expand(s("cud"), count);
-    caps.up[count] = expand(s("cuu"), count);
+    caps.down[count] = expandString(s("cud"), count);
+    caps.up[count] = expandString(s("cuu"), count);
   }
-  caps.right1 = expand(s("cuf1"));
-  caps.left1 = expand(s("cub1"));
-  caps.down1 = expand(s("cud1"));
-  caps.up1 = expand(s("cuu1"));
-  caps.carriageReturn = expand(s("cr"));
-  caps.home = expand(s("home"));
-  caps.index = expand(s("ind"));
-  caps.scrollRegion = expand(s("csr"), 0, ScrollRows - 1);
-  caps.clear = expand(s("clear"));
+  caps.right1 = expandString(s("cuf1"));
+  caps.left1 = expandString(s("cub1"));
+  caps.down1 = expandString(s("cud1"));
+  caps.up1 = expandString(s("cuu1"));
+  caps.carriageReturn = expandString(s("cr"));
+  caps.home = expandString(s("home"));
+  caps.index = expandString(s("ind"));
+  caps.scrollRegion = expandString(s("csr"), 0, ScrollRows - 1);
+  caps.clear = expandString(s("clear"));
 
-  caps.reset = expand(s("sgr0"));
-  caps.bold = expand(s("bold"));
-  caps.enterAlternate = expand(s("smacs"));
-  caps.leaveAlternate = expand(s("rmacs"));
-  caps.enableAlternate = expand(s("enacs"));
+  caps.reset = expandString(s("sgr0"));
+  caps.bold = expandString(s("bold"));
+  caps.enterAlternate = expandString(s("smacs"));
+  caps.leaveAlternate = expandString(s("rmacs"));
+  caps.enableAlternate = expandString(s("enacs"));
   const bool hasColours = !s("setaf").empty() && !s("setab").empty();
   caps.colours = !hasColours ? 0 : entry.colours >= 16 ? 16 : entry.colours >= 8 ? 8 : 0;
   if (caps.colours > 0) {
     for (int pc = 0; pc < caps.colours; ++pc)
-      caps.foreground[pc] = expand(s("setaf"), ansiColour(pc));
-    for (int pc = 0; pc < 8; ++pc) caps.background[pc] = expand(s("setab"), ansiColour(pc));
+      caps.foreground[pc] = expandString(s("setaf"), ansiColour(pc));
+    for (int pc = 0; pc < 8; ++pc) caps.background[pc] = expandString(s("setab"), ansiColour(pc));
   }
 
   // rep takes the glyph as a byte (%c); a glyph of several bytes is written first and the
@@ -195,7 +225,7 @@ TerminalCaps expandCapabilities(const TerminfoEntry& entry, const GlyphTable& gl
   const std::string_view rep = s("rep");
   if (rep.substr(0, 5) == "%p1%c") {
     for (int count = 2; count <= Columns; ++count) {
-      const std::string repeated = expand(rep, 'x', count);
+      const std::string repeated = expandString(rep, 'x', count);
       if (repeated.size() > 1 && repeated[0] == 'x') caps.repeatTo[count] = repeated.substr(1);
     }
     if (caps.repeatTo[Columns].empty()) caps.repeatTo = {};

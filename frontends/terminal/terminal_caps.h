@@ -30,8 +30,26 @@ struct TerminfoEntry {
 const std::vector<std::string>& terminfoStringNames();
 
 // The entry of terminal type `term` from the terminfo database (through setupterm), or
-// nothing, with the reason in `whyNot`, when the database has none.
+// nothing, with the reason in `whyNot`, when the database has none. Of the string
+// capabilities, those of `names` (default: terminfoStringNames).
+std::optional<TerminfoEntry> readTerminfo(const std::string& term, std::string& whyNot,
+                                          const std::vector<std::string>& names);
 std::optional<TerminfoEntry> readTerminfo(const std::string& term, std::string& whyNot);
+
+// What `entry` lacks of what the game's screen needs, in words ("" when it has it all):
+// cursor addressing, clearing, and a way to scroll the pit while row 25 stays (a scroll
+// region, or inserting and deleting lines).
+std::string drawingShortfall(const TerminfoEntry& entry);
+
+// `capability` with its parameters put in (tiparm), terminfo's delays dropped; "" for "".
+std::string expandString(std::string_view capability, int p1 = 0, int p2 = 0);
+
+// The bytes that take the terminal for the game: the alternate screen, the cursor hidden,
+// the keypad in application mode.
+std::string enterSequence(const TerminfoEntry& entry);
+// The bytes that give a terminal of `rows` rows back: attributes off, the scroll region the
+// whole screen again, the keypad as it was, the cursor shown, the alternate screen left.
+std::string leaveSequence(const TerminfoEntry& entry, int rows);
 
 // The bytes that draw one code page 437 code.
 struct GlyphBytes {
