@@ -43,7 +43,7 @@ termios rawSettings(termios settings) {
   settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
   settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   settings.c_cflag = (settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
-  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VMIN] = 0;  // reads never block: the waits poll
   settings.c_cc[VTIME] = 0;
   return settings;
 }
@@ -315,10 +315,10 @@ void TerminalBackend::serviceEvents() {
 }
 
 bool TerminalBackend::readAvailable() {
+  // Raw mode reads with VMIN 0: a read returns at once, with 0 bytes when none are waiting
+  // (a hangup shows in the wait's poll instead).
   bool got = false;
   for (;;) {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0) break;
     char buffer[512];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) {
@@ -328,7 +328,7 @@ bool TerminalBackend::readAvailable() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      if (n == 0 || errno == EIO) raiseTerminatingSignal(SIGHUP);  // the terminal is gone
+      if (n < 0 && errno == EIO) raiseTerminatingSignal(SIGHUP);  // the terminal is gone
       break;
     }
   }
@@ -352,7 +352,7 @@ void TerminalBackend::drainInput() {
   }
 }
 
-void TerminalBackend::blockForEvents(double seconds) {
+bool TerminalBackend::blockForEvents(double seconds) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
   timespec timeout{};
   timespec* limit = nullptr;
@@ -367,15 +367,17 @@ void TerminalBackend::blockForEvents(double seconds) {
     // The terminal is gone: end as the hangup would.
     raiseTerminatingSignal(SIGHUP);
   }
+  return ready != 0;  // a timeout: nothing came (an error: look anyway)
 }
 
 bool TerminalBackend::waitLoop(double deadline, bool untilKey) {
+  bool mayHaveInput = true;  // whatever came before the wait
   for (;;) {
     serviceEvents();
-    drainInput();
+    if (mayHaveInput) drainInput();
     if (untilKey && decoder_.hasKey()) return true;
     if (tooSmall_) {
-      blockForEvents(console::Forever);
+      mayHaveInput = blockForEvents(console::Forever);
       continue;
     }
     const double remaining = deadline - now();
@@ -384,7 +386,7 @@ bool TerminalBackend::waitLoop(double deadline, bool untilKey) {
     double timeout = remaining;
     if (blinking)
       timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
-    blockForEvents(timeout);
+    mayHaveInput = blockForEvents(timeout);
     if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
   }
 }

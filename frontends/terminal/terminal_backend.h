@@ -81,8 +81,8 @@ class TerminalBackend : public console::Backend {
   // Reads what the terminal has sent so far into the decoder; whether anything came.
   bool readAvailable();
   // Blocks in ppoll on the terminal and the signal pipe for at most `seconds` (infinite:
-  // no limit).
-  void blockForEvents(double seconds);
+  // no limit); false when the time ran out with nothing come.
+  bool blockForEvents(double seconds);
   // Raw mode and the enter sequence; and back to the settings found and the leave sequence.
   void takeTerminal();
   void giveTerminalBack();
