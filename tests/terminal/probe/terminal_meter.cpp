@@ -4,8 +4,10 @@
 // from exec to the title on screen and the peak memory, muted and with sound tried; and the
 // menu left alone: bytes, CPU and wake-ups while it waits.
 //
-//   terminal_meter [--binary PATH] [--replay FILE] [--starts N] [--idle SECONDS]
+//   terminal_meter [--binary PATH] [--replay FILE] [--rounds N] [--starts N] [--idle SECONDS]
 //
+// Each replay runs N times (default 3) and the medians are shown; the start runs N times
+// (default 20).
 // What the program writes is fed to a model terminal to see what it shows: the pit is on
 // screen while its status line is; a turn is counted from the recording played headless.
 // CPU is the kernel's run time of all the program's threads (/proc/PID/task/*/schedstat),
@@ -196,8 +198,13 @@ Flight firstFlight(const std::string& replay) {
   return flight;
 }
 
-void meterReplay(const std::string& binary, const std::string& replay, const Terminal& terminal,
-                 const Flight& flight) {
+struct ReplayFigures {
+  double bytes = 0, writes = 0, cpu = 0, peakMb = 0;
+};
+
+// One replay of the recording; nothing when the pit never showed.
+std::optional<ReplayFigures> replayOnce(const std::string& binary, const std::string& replay,
+                                        const Terminal& terminal, const Flight& flight) {
   Run run({binary, "--mute", "--replay", replay}, terminal.term, terminal.terminfo);
   std::optional<Sample> first, last;
   bool over = false;
@@ -217,15 +224,35 @@ void meterReplay(const std::string& binary, const std::string& replay, const Ter
     }
   }
   const long peak = run.waitForEnd(600);
-  if (!first || !last || flight.turns == 0) {
+  if (!first || !last || flight.turns == 0) return std::nullopt;
+  const double turns = flight.turns;
+  return ReplayFigures{static_cast<double>(last->bytes - first->bytes) / turns,
+                       static_cast<double>(last->writes - first->writes) / turns,
+                       static_cast<double>(last->cpu - first->cpu) / turns / 1000.0, peak / 1024.0};
+}
+
+// The figures of `rounds` replays: the median of each (CPU varies from run to run).
+void meterReplay(const std::string& binary, const std::string& replay, const Terminal& terminal,
+                 const Flight& flight, int rounds) {
+  std::vector<ReplayFigures> runs;
+  for (int i = 0; i < rounds; ++i) {
+    if (std::optional<ReplayFigures> figures = replayOnce(binary, replay, terminal, flight))
+      runs.push_back(*figures);
+  }
+  if (runs.empty()) {
     std::printf("%-26s no pit seen\n", terminal.label.c_str());
     return;
   }
-  const double turns = flight.turns;
+  auto median = [&runs](double ReplayFigures::*field) {
+    std::vector<double> values;
+    for (const ReplayFigures& run : runs) values.push_back(run.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
   std::printf("%-26s %10.1f %11.2f %11.2f %11.1f %8.1f MB\n", terminal.label.c_str(),
-              static_cast<double>(last->bytes - first->bytes) / turns,
-              static_cast<double>(last->writes - first->writes) / turns, flight.frames / turns,
-              static_cast<double>(last->cpu - first->cpu) / turns / 1000.0, peak / 1024.0);
+              median(&ReplayFigures::bytes), median(&ReplayFigures::writes),
+              flight.frames / static_cast<double>(flight.turns), median(&ReplayFigures::cpu),
+              median(&ReplayFigures::peakMb));
 }
 
 void meterStarts(const std::string& binary, const std::string& label, bool mute, int starts,
@@ -265,7 +292,7 @@ void meterStarts(const std::string& binary, const std::string& label, bool mute,
 int main(int argc, char** argv) {
   std::string binary = TARNWICK_BINARY;
   std::string replay = std::string(TARNWICK_SOURCE_DIR) + "/tests/replays/completed_pit.replay";
-  int starts = 20;
+  int starts = 20, rounds = 3;
   double idle = 2;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
@@ -275,12 +302,14 @@ int main(int argc, char** argv) {
       replay = argv[i + 1];
     } else if (option == "--starts") {
       starts = std::max(1, std::atoi(argv[i + 1]));
+    } else if (option == "--rounds") {
+      rounds = std::max(1, std::atoi(argv[i + 1]));
     } else if (option == "--idle") {
       idle = std::atof(argv[i + 1]);
     } else {
       std::fprintf(stderr,
-                   "usage: terminal_meter [--binary PATH] [--replay FILE] [--starts N] "
-                   "[--idle SECONDS]\n");
+                   "usage: terminal_meter [--binary PATH] [--replay FILE] [--rounds N] "
+                   "[--starts N] [--idle SECONDS]\n");
       return 64;
     }
   }
@@ -299,9 +328,10 @@ int main(int argc, char** argv) {
               flight.turns, flight.frames);
   std::printf("%-26s %10s %11s %11s %11s %11s\n", "pit 1 replayed on a pty", "bytes/turn",
               "writes/turn", "frames/turn", "CPU us/turn", "peak RSS");
-  meterReplay(binary, replay, {"xterm-256color", "xterm-256color", ""}, flight);
+  meterReplay(binary, replay, {"xterm-256color", "xterm-256color", ""}, flight, rounds);
   if (haveNoRep) {
-    meterReplay(binary, replay, {"xterm-256color, no rep", "tarnwick-norep", folder}, flight);
+    meterReplay(binary, replay, {"xterm-256color, no rep", "tarnwick-norep", folder}, flight,
+                rounds);
   } else {
     std::printf("xterm-256color, no rep     (tic could not compile the entry)\n");
   }
