@@ -126,9 +126,11 @@ std::string enterSequence(const TerminfoEntry& entry) {
 }
 
 std::string leaveSequence(const TerminfoEntry& entry, int rows) {
+  // The cursor goes to the bottom row's start, where the shell's prompt comes next on a
+  // terminal without an alternate screen.
   return expandString(entry.string("sgr0")) + expandString(entry.string("csr"), 0, rows - 1) +
-         expandString(entry.string("rmkx")) + expandString(entry.string("cnorm")) +
-         expandString(entry.string("rmcup"));
+         expandString(entry.string("cup"), rows - 1, 0) + expandString(entry.string("rmkx")) +
+         expandString(entry.string("cnorm")) + expandString(entry.string("rmcup"));
 }
 
 GlyphTable utf8Glyphs() {

@@ -48,7 +48,8 @@ std::string expandString(std::string_view capability, int p1 = 0, int p2 = 0);
 // the keypad in application mode.
 std::string enterSequence(const TerminfoEntry& entry);
 // The bytes that give a terminal of `rows` rows back: attributes off, the scroll region the
-// whole screen again, the keypad as it was, the cursor shown, the alternate screen left.
+// whole screen again, the cursor at the bottom row's start, the keypad as it was, the cursor
+// shown, the alternate screen left.
 std::string leaveSequence(const TerminfoEntry& entry, int rows);
 
 // The bytes that draw one code page 437 code.

@@ -483,6 +483,29 @@ TEST(TerminalCaps, TheFixedEntriesAreTheTerminfoDatabases) {
   }
 }
 
+// Taking the terminal and giving it back: the leave sequence resets the region for the rows
+// the terminal has and leaves the cursor at the bottom row's start; what an entry lacks for
+// drawing is named.
+TEST(TerminalCaps, EnterLeaveAndWhatAnEntryLacks) {
+  const TerminfoEntry& xterm = fixedEntry("xterm-256color");
+  EXPECT_EQ(terminal::enterSequence(xterm), "\033[?1049h\033[22;0;0t\033[?25l\033[?1h\033=");
+  EXPECT_EQ(terminal::leaveSequence(xterm, 30),
+            "\033(B\033[m\033[1;30r\033[30;1H\033[?1l\033>\033[?12l\033[?25h\033[?1049l"
+            "\033[23;0;0t");
+  for (const NamedEntry& fixed : fixedEntries())
+    EXPECT_EQ(terminal::drawingShortfall(fixed.entry), "") << fixed.name;
+  TerminfoEntry bare = xterm;
+  for (const char* name : {"cup", "clear", "csr", "il", "il1"}) bare.strings.erase(name);
+  EXPECT_EQ(terminal::drawingShortfall(bare),
+            "move the cursor, clear the screen or scroll part of the screen");
+  bare = xterm;
+  bare.strings.erase("csr");
+  EXPECT_EQ(terminal::drawingShortfall(bare), "") << "inserting and deleting lines will do";
+  bare.strings.erase("il");
+  bare.strings.erase("il1");
+  EXPECT_EQ(terminal::drawingShortfall(bare), "scroll part of the screen");
+}
+
 TEST(TerminalCaps, AnUnknownTerminalSaysSo) {
   std::string whyNot;
   EXPECT_FALSE(terminal::readTerminfo("no-such-terminal-here", whyNot));
