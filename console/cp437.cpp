@@ -77,6 +77,34 @@ std::uint8_t unicodeToCp437(char32_t codePoint) {
   return '?';
 }
 
+std::optional<char32_t> nextUtf8Character(std::string_view utf8, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(utf8[at]);
+  int length = 0;
+  char32_t c = 0, least = 0;
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07, least = 0x10000;
+  }
+  bool valid = length > 0 && utf8.size() - at >= static_cast<std::size_t>(length);
+  for (int k = 1; valid && k < length; ++k) {
+    const auto next = static_cast<unsigned char>(utf8[at + static_cast<std::size_t>(k)]);
+    if ((next & 0xC0) != 0x80) valid = false;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (!valid || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++at;  // resynchronise on the next byte
+    return std::nullopt;
+  }
+  at += static_cast<std::size_t>(length);
+  return c;
+}
+
 std::string cp437ToUtf8(std::uint8_t code) {
   const char32_t c = cp437ToUnicode(code);
   std::string out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ char32_t cp437ToUnicode(std::uint8_t code);
 
 // The code page 437 code of a Unicode character, or '?' when it has none.
 std::uint8_t unicodeToCp437(char32_t codePoint);
+
+// The code point of the UTF-8 character of `utf8` at byte `at` (which must be inside it),
+// moving `at` past it; nothing, and `at` one byte on, for a malformed one: a stray or
+// invalid byte, an overlong form, a surrogate, a value past U+10FFFF, or one cut short.
+std::optional<char32_t> nextUtf8Character(std::string_view utf8, std::size_t& at);
 
 // The UTF-8 text of one code, as cp437ToUnicode shows it.
 std::string cp437ToUtf8(std::uint8_t code);

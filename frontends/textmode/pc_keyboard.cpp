@@ -73,36 +73,6 @@ bool isPrintable(const Key& key) {
   return c >= 32 && c != 127;
 }
 
-// The code point of the UTF-8 character at `at`, moving past it; nothing (and one byte
-// on) for a malformed one: overlong, a surrogate, past U+10FFFF or cut short.
-std::optional<char32_t> nextCharacter(std::string_view utf8, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(utf8[at]);
-  int length = 0;
-  char32_t c = 0, least = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  }
-  bool valid = length > 0 && utf8.size() - at >= static_cast<std::size_t>(length);
-  for (int k = 1; valid && k < length; ++k) {
-    const auto next = static_cast<unsigned char>(utf8[at + static_cast<std::size_t>(k)]);
-    if ((next & 0xC0) != 0x80) valid = false;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (!valid || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++at;  // resynchronise on the next byte
-    return std::nullopt;
-  }
-  at += static_cast<std::size_t>(length);
-  return c;
-}
-
 }  // namespace
 
 PcKey pcKeyOfCode(std::string_view code) {
@@ -197,7 +167,7 @@ std::vector<Key> keysForText(std::string_view utf8) {
   std::vector<Key> keys;
   std::size_t at = 0;
   while (at < utf8.size()) {
-    const std::optional<char32_t> c = nextCharacter(utf8, at);
+    const std::optional<char32_t> c = console::nextUtf8Character(utf8, at);
     if (!c) {
       keys.push_back(plainKey('?'));
       continue;

@@ -75,36 +75,6 @@ std::optional<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> by
   return std::nullopt;
 }
 
-// Decodes one UTF-8 character of a PSF2 table from `bytes` at `at`, moving `at` past it.
-// Nothing for a malformed one (overlong, surrogate, past U+10FFFF or cut short).
-std::optional<char32_t> decodeUtf8(std::span<const std::uint8_t> bytes, std::size_t& at) {
-  const std::uint8_t lead = bytes[at];
-  int length = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (bytes.size() - at < static_cast<std::size_t>(length)) return std::nullopt;
-  for (int k = 1; k < length; ++k) {
-    const std::uint8_t next = bytes[at + static_cast<std::size_t>(k)];
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  at += static_cast<std::size_t>(length);
-  return c;
-}
-
 }  // namespace
 
 // Reads one decompressed font into a PsfFont; every read is checked against the size.
@@ -234,9 +204,11 @@ class PsfParser {
           inSequence = true;
           continue;
         }
-        const std::optional<char32_t> c = decodeUtf8(bytes_, at);
+        const std::size_t start = at;
+        const std::optional<char32_t> c = console::nextUtf8Character(
+            std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()), at);
         if (!c) {
-          return "the Unicode table has malformed UTF-8 at byte " + std::to_string(at) +
+          return "the Unicode table has malformed UTF-8 at byte " + std::to_string(start) +
                  " (glyph " + std::to_string(glyph) + ")";
         }
         if (!inSequence) font_.unicode_.emplace_back(*c, static_cast<std::uint32_t>(glyph));

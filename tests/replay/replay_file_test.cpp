@@ -132,6 +132,16 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
   EXPECT_THROW(player.nextKey(), ReplayEnded);
 }
 
+// The message the player refuses `text` with, or "" when it reads it.
+std::string refusalOf(const std::string& text) {
+  try {
+    ReplayPlayer::fromText(text, "run");
+    return "";
+  } catch (const ReplayFormatError& error) {
+    return error.what();
+  }
+}
+
 TEST(ReplayPlayerText, CommentsBlankLinesAndLineEndsAreAllowed) {
   ReplayPlayer player = ReplayPlayer::fromText(
       "tarnwick-replay 2\r\n# a run\r\n\r\nscores \"#x\"  # the table\nkey \"#\"  # a hash\n  idle "
@@ -219,14 +229,7 @@ TEST(ReplayPlayerText, RefusesWhatIsNotAReplayOfThisVersion) {
       {"a timer that is no number", "tarnwick-replay 2\nscores none\ntimer nan\n",
        "run line 3: cannot read the timer value \"nan\""},
   };
-  for (const auto& c : cases) {
-    try {
-      ReplayPlayer::fromText(c.text, "run");
-      ADD_FAILURE() << c.name << ": read without complaint";
-    } catch (const ReplayFormatError& error) {
-      EXPECT_EQ(error.what(), std::string(c.message)) << c.name;
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(refusalOf(c.text), c.message) << c.name;
 }
 
 // Bytes from the file in a message are quoted: nothing a terminal acts on reaches it.
@@ -321,14 +324,7 @@ TEST(ReplayPlayerText, ABackslashEndingALineIsRefusedWithinTheLine) {
       {"in a key", "tarnwick-replay 2\nscores none\nkey \"\\",
        "run line 3: cannot read the key \"\\x22\\x5c\""},
   };
-  for (const auto& c : cases) {
-    try {
-      ReplayPlayer::fromText(c.text, "run");
-      ADD_FAILURE() << c.name << ": read without complaint";
-    } catch (const ReplayFormatError& error) {
-      EXPECT_EQ(error.what(), std::string(c.message)) << c.name;
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(refusalOf(c.text), c.message) << c.name;
 }
 
 // The snapshot stands for a score file the game would read: 64 KiB at most.

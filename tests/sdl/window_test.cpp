@@ -15,6 +15,7 @@
 #include "frontends/sdl/window_backend.h"
 #include "frontends/textmode/pc_palette.h"
 #include "frontends/textmode/psf_font.h"
+#include "support/key_text.h"
 
 namespace tarnwick::sdl {
 namespace {
@@ -234,15 +235,7 @@ SDL_Event textInput(const char* text, SDL_Window* window) {
   return event;
 }
 
-std::string show(const std::vector<Key>& keys) {
-  std::string out;
-  for (const Key& key : keys) {
-    out += "[";
-    for (unsigned char c : key) out += std::to_string(c) + " ";
-    out += "]";
-  }
-  return out;
-}
+using testing::show;
 
 TEST_F(WindowTest, KeysFromSdlsEvents) {
   SDL_Window* w = window_->sdlWindow();

@@ -9,6 +9,8 @@
 
 #include "frontends/terminal/terminal_caps.h"
 
+#include "support/key_text.h"
+
 namespace tarnwick::terminal {
 namespace {
 
@@ -21,15 +23,7 @@ const Key Backspace = plainKey(BackspaceChar);
 Key ext(std::uint8_t code) { return extendedKey(code); }
 Key ch(char c) { return plainKey(static_cast<std::uint8_t>(c)); }
 
-std::string show(const std::vector<Key>& keys) {
-  std::string out;
-  for (const Key& key : keys) {
-    out += "[";
-    for (unsigned char c : key) out += std::to_string(c) + " ";
-    out += "]";
-  }
-  return out;
-}
+using testing::show;
 
 struct ByteCase {
   const char* name;

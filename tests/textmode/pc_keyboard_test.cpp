@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/key_text.h"
+
 namespace tarnwick::textmode {
 namespace {
 
@@ -15,16 +17,7 @@ using console::plainKey;
 Key ext(std::uint8_t code) { return extendedKey(code); }
 Key ch(char c) { return plainKey(static_cast<std::uint8_t>(c)); }
 
-std::string show(const std::vector<Key>& keys) {
-  std::string out;
-  for (const Key& key : keys) {
-    out += "[";
-    for (unsigned char c : key) out += std::to_string(c) + " ";
-    out += "]";
-  }
-  return out;
-}
-std::string show(const std::optional<Key>& key) { return key ? show(std::vector{*key}) : "none"; }
+using testing::show;
 
 const Modifiers None{}, Shift{.shift = true}, Ctrl{.ctrl = true}, Alt{.alt = true},
     Meta{.meta = true}, Num{.numLock = true}, ShiftNum{.shift = true, .numLock = true},
