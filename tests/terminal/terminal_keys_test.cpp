@@ -8,7 +8,6 @@
 #include <map>
 
 #include "frontends/terminal/terminal_caps.h"
-
 #include "support/key_text.h"
 
 namespace tarnwick::terminal {
@@ -252,7 +251,7 @@ TEST(TerminalKeys, EveryKeyOfTheTerminfoEntriesDecodesFromItsBytes) {
     for (const auto& [name, sequence] : entry->strings) {
       const auto bound = keypad.find(sequence);
       const Key want = bound != keypad.end() ? bound->second : expected.at(name);
-      EXPECT_EQ(show(decodeBytes(sequence)), show({want})) << term << " " << name;
+      EXPECT_EQ(show(decodeBytes(sequence)), show(std::vector<Key>{want})) << term << " " << name;
       ++checked;
     }
   }
@@ -298,7 +297,7 @@ TEST(TerminalKeys, ALocaleWithoutUtf8ReadsItsOwnEncoding) {
   std::vector<Key> keys;
   while (auto key = decoder.takeKey()) keys.push_back(*key);
   std::setlocale(LC_CTYPE, before.c_str());
-  EXPECT_EQ(show(keys), show({ch('a'), ch('b'), ext(72)}));
+  EXPECT_EQ(show(keys), show(std::vector<Key>{ch('a'), ch('b'), ext(72)}));
 }
 
 }  // namespace
