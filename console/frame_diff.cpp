@@ -9,14 +9,18 @@ namespace {
 constexpr std::uint8_t Blank = 32;
 constexpr std::uint8_t ForegroundMask = 15;
 constexpr std::uint8_t BackgroundMask = 7;
-}  // namespace
 
-ShownCell shownCell(const Cell& cell, bool blinkOn) {
+// shownCell, here so that the diff's loop has it inline.
+inline ShownCell shown(const Cell& cell, bool blinkOn) {
   const bool hidden = cell.foreground >= colour::Blink && !blinkOn;
   return ShownCell{hidden ? Blank : cell.code,
                    static_cast<std::uint8_t>(cell.foreground & ForegroundMask),
                    static_cast<std::uint8_t>(cell.background & BackgroundMask)};
 }
+
+}  // namespace
+
+ShownCell shownCell(const Cell& cell, bool blinkOn) { return shown(cell, blinkOn); }
 
 std::span<const std::uint16_t> FrameDiff::update(const Screen& screen, bool blinkOn) {
   std::size_t count = 0;
@@ -24,7 +28,7 @@ std::span<const std::uint16_t> FrameDiff::update(const Screen& screen, bool blin
   for (std::size_t index = 0; index < CellCount; ++index) {
     const Cell& cell = screen.cell(index);
     if (cell.foreground >= colour::Blink) ++blinking;
-    const ShownCell wanted = shownCell(cell, blinkOn);
+    const ShownCell wanted = shown(cell, blinkOn);
     if (valid_ && drawn_[index] == wanted) continue;
     drawn_[index] = wanted;
     changed_[count++] = static_cast<std::uint16_t>(index);

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/error_stop.h"
@@ -42,6 +44,63 @@ std::optional<std::string> readScoreSnapshot(const std::filesystem::path& path) 
   if (!in) return std::nullopt;
   return bytes.str();
 }
+
+// The loudspeaker, opened once the first frame is on screen so that the title never waits
+// for the sound device. Tones scheduled before then are handed over as it opens; once it
+// could not open, they are dropped.
+class DeferredLoudspeaker : public console::AudioOut {
+ public:
+  DeferredLoudspeaker(const AudioOpener& openAudio, std::function<double()> gameClock,
+                      std::string& whyNot)
+      : openAudio_(openAudio), gameClock_(std::move(gameClock)), whyNot_(whyNot) {}
+
+  void open() {
+    if (tried_) return;
+    tried_ = true;
+    device_ = openAudio_(gameClock_, whyNot_);
+    if (device_) {
+      for (const console::ToneEntry& entry : waiting_) device_->schedule(entry);
+    }
+    waiting_.clear();
+  }
+
+  void schedule(const console::ToneEntry& entry) override {
+    if (device_) {
+      device_->schedule(entry);
+    } else if (!tried_) {
+      waiting_.push_back(entry);
+    }
+  }
+
+ private:
+  const AudioOpener& openAudio_;
+  std::function<double()> gameClock_;
+  std::string& whyNot_;
+  bool tried_ = false;
+  std::vector<console::ToneEntry> waiting_;
+  std::unique_ptr<console::AudioOut> device_;
+};
+
+// The front end's backend, which calls `afterFirstFrame` once the first frame is shown.
+class FirstFrameHook : public console::Backend {
+ public:
+  FirstFrameHook(console::Backend& backend, std::function<void()> afterFirstFrame)
+      : backend_(backend), afterFirstFrame_(std::move(afterFirstFrame)) {}
+
+  void present(const console::Screen& screen) override {
+    backend_.present(screen);
+    if (afterFirstFrame_) std::exchange(afterFirstFrame_, nullptr)();
+  }
+  std::optional<console::Key> readKey() override { return backend_.readKey(); }
+  double now() override { return backend_.now(); }
+  std::int32_t hundredthsSinceMidnight() override { return backend_.hundredthsSinceMidnight(); }
+  void sleepUntil(double deadline) override { backend_.sleepUntil(deadline); }
+  bool waitForKey(double deadline) override { return backend_.waitForKey(deadline); }
+
+ private:
+  console::Backend& backend_;
+  std::function<void()> afterFirstFrame_;
+};
 
 // What a ScoreFile may make in its folder: the file, its lock, the copy of a damaged file
 // and the temporary files renamed over them.
@@ -128,17 +187,22 @@ Session::Session(const Options& options) : options_(options) {
 
 Session::~Session() = default;
 
-int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
+int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   if (options_.record && !recorder_) {
     recorder_ = std::make_unique<replay::ReplayRecorder>(
         *options_.record, readScoreSnapshot(scoreFilePath(options_)));
   }
-  std::unique_ptr<console::AudioOut> loudspeaker;
+  std::optional<DeferredLoudspeaker> loudspeaker;
   if (!options_.mute && openAudio) {
-    loudspeaker = openAudio([&backend] { return backend.now(); }, soundOff_);
+    loudspeaker.emplace(
+        openAudio, [&frontEnd] { return frontEnd.now(); }, soundOff_);
   }
+  FirstFrameHook backend(frontEnd, [&loudspeaker] {
+    if (loudspeaker) loudspeaker->open();
+  });
   console::SilentAudio silence;
-  console::Console console(backend, loudspeaker ? *loudspeaker : silence);
+  console::Console console(backend,
+                           loudspeaker ? static_cast<console::AudioOut&>(*loudspeaker) : silence);
   if (player_) console.setInputSource(&*player_);
   if (recorder_) console.setRecorder(recorder_.get());
   const halloffame::ScoreFile scoreFile(replayScores_ ? replayScores_->file()

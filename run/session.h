@@ -38,8 +38,9 @@ class Session {
 
   // Plays the program on `backend` until it ends, with the sound from `openAudio` (unless
   // muted or there is no opener: silence with the same timing), and returns the exit
-  // status it earned. The screen is left as the program left it. A console::SignalStop
-  // passes through to the front end.
+  // status it earned. The sound opens once the first frame is on screen, so the title never
+  // waits for the device; tones scheduled before then are handed over as it opens. The screen is
+  // left as the program left it. A console::SignalStop passes through to the front end.
   int play(console::Backend& backend, const AudioOpener& openAudio);
 
   // Once the front end has given the screen back: says on `errors` where a replay went out

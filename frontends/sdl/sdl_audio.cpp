@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frontends/sdl/sdl_quiet.h"
+#include "frontends/sdl/sound_presence.h"
 
 namespace tarnwick::sdl {
 namespace {
@@ -36,6 +37,11 @@ struct SdlAudioCallback {
 SdlAudio::SdlAudio(std::function<double()> gameClock) : gameClock_(std::move(gameClock)) {}
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock, std::string& whyNot) {
+  // Where nothing could play, SDL is not even loaded.
+  if (!soundOutputMayExist()) {
+    whyNot = "no sound device found";
+    return nullptr;
+  }
   // SDL must leave Ctrl-C and kill to the game.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tarnwick");

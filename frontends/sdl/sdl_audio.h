@@ -24,10 +24,11 @@ class SdlAudio : public console::AudioOut {
   static constexpr int BufferFrames = 512;  // 11.6 ms a callback at 44100 Hz
 
   // Opens SDL's audio subsystem (only that, and without SDL's signal handlers) and the
-  // default output device, and starts playing. `gameClock` is read on the audio thread,
-  // once per callback, so it must be thread-safe. Returns nullptr, with the reason in
-  // `whyNot` (plainSoundCause), when no device can be opened; the subsystem is then closed
-  // again. SDL's log goes nowhere, and stderr is muted while the device opens, so that
+  // default output device, and starts playing; where the machine shows no sign of a sound
+  // output (soundOutputMayExist), gives "no sound device found" without touching SDL. `gameClock`
+  // is read on the audio thread, once per callback, so it must be thread-safe. Returns nullptr,
+  // with the reason in `whyNot` (plainSoundCause), when no device can be opened; the subsystem is
+  // then closed again. SDL's log goes nowhere, and stderr is muted while the device opens, so that
   // nothing is written over the game's screen.
   static std::unique_ptr<SdlAudio> open(std::function<double()> gameClock, std::string& whyNot);
 

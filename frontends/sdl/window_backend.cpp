@@ -1,16 +1,15 @@
 // The window backend: the screen, keys, clock and waits on SDL2's video.
 #include "frontends/sdl/window_backend.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 
-#include "console/time_of_day.h"
 #include "console/blink.h"
 #include "console/error_stop.h"
+#include "console/time_of_day.h"
 #include "frontends/sdl/sdl_quiet.h"
 
 namespace tarnwick::sdl {

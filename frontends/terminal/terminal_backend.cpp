@@ -1,4 +1,5 @@
-// The terminal backend: the virtual screen, keys, clock and waits on ncursesw.
+// The terminal backend: the virtual screen, keys, clock and waits on a terminal driven by
+// terminfo's sequences.
 #include "frontends/terminal/terminal_backend.h"
 
 #include <langinfo.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -18,68 +20,42 @@
 #include <cwchar>
 #include <vector>
 
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
-
 #include "console/blink.h"
-#include "console/colours.h"
 #include "console/cp437.h"
 #include "console/error_stop.h"
 #include "console/time_of_day.h"
 #include "frontends/terminal/stand_ins.h"
 #include "frontends/terminal/terminal_signals.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// ncurses keeps the screen it began to set up for a terminal type it then cannot find, and
-// the program ends soon after saying so: not a leak worth a failed run under the sanitizer.
-extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
-#endif
-
 namespace tarnwick::terminal {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// Glyphs and colours.
-
 using console::ScreenColumns;
 using console::ScreenRows;
 
-// ncurses colour numbers of the PC's colours 0..7 (black, blue, green, cyan, red,
-// magenta, brown, light grey).
-constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-constexpr int BrightOffset = console::colour::Bright;
-
-// The terminfo string capability `name`, or "" when the terminal has none.
-std::string capability(const char* name) {
-  const char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
+// The terminal's settings for the game: keys one at a time and unechoed, bytes as they are
+// typed (no CR to LF, eight bits), and no output processing, since the frame writer counts
+// on a line feed only moving down. Ctrl-C, Ctrl-Z and Ctrl-\ still signal, and Ctrl-S and
+// Ctrl-Q still stop and start the output, as before.
+termios rawSettings(termios settings) {
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+  settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  settings.c_cflag = (settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+  settings.c_cc[VMIN] = 0;  // reads never block: the waits poll
+  settings.c_cc[VTIME] = 0;
+  return settings;
 }
 
-// What the terminal named by TERM lacks of what the drawing needs, in words ("" when it
-// has it all): cursor addressing, clearing, and a way to scroll the pit while row 25 stays
-// (a scroll region, or inserting and deleting lines). Nothing when TERM names no known
-// terminal. Reads the terminal's description only; writes nothing to it.
-std::optional<std::string> drawingShortfall() {
-  int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return std::nullopt;
-  auto has = [](const char* name) { return !capability(name).empty(); };
-  std::vector<std::string> missing;
-  if (!has("cup")) missing.emplace_back("move the cursor");
-  if (!has("clear")) missing.emplace_back("clear the screen");
-  if (!has("csr") && !((has("il1") || has("il")) && (has("dl1") || has("dl"))))
-    missing.emplace_back("scroll part of the screen");
-  del_curterm(cur_term);
-  std::string words;
-  for (std::size_t i = 0; i < missing.size(); ++i) {
-    if (i > 0) words += i + 1 == missing.size() ? " or " : ", ";
-    words += missing[i];
-  }
-  return words;
+// ESCDELAY, as ncurses reads it, in milliseconds; the default when unset or not a number.
+int escapeDelayFromEnvironment(int fallback) {
+  const char* value = std::getenv("ESCDELAY");
+  if (value == nullptr || *value == '\0') return fallback;
+  char* end = nullptr;
+  const long ms = std::strtol(value, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 10000) return fallback;
+  return static_cast<int>(ms);
 }
 
 }  // namespace
@@ -100,81 +76,54 @@ TerminalBackend::TerminalBackend() {
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 
-  saveTerminalSettings();
-  // Our handlers go in before ncurses starts, so it keeps them instead of its own.
-  installSessionHandlers();
-
   // A terminal that is unknown, or cannot draw the screen, is refused before anything is
   // sent to it.
-  auto refuse = [](const std::string& why) {
-    removeSessionHandlers();
-    const char* term = std::getenv("TERM");
+  const char* term = std::getenv("TERM");
+  auto refuse = [term](const std::string& why) {
     return TerminalUnavailable(std::string("tarnwick cannot drive this terminal (TERM=") +
                                (term ? term : "unset") + why +
                                "): set TERM to the type of your terminal, such as xterm-256color.");
   };
-  const std::optional<std::string> shortfall = drawingShortfall();
-  if (shortfall && !shortfall->empty()) throw refuse(", which cannot " + *shortfall);
-  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(EscapeDelayMs);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) throw refuse("");
-  screenHandle_ = screen;
-  set_term(screen);
+  std::string whyNot;
+  std::optional<TerminfoEntry> entry;
+  if (term != nullptr && *term != '\0') entry = readTerminfo(term, whyNot);
+  if (!entry) throw refuse("");
+  const std::string shortfall = drawingShortfall(*entry);
+  if (!shortfall.empty()) throw refuse(", which cannot " + shortfall);
+  entry_ = std::move(*entry);
+  writer_.emplace(expandCapabilities(entry_, utf8_ ? utf8Glyphs() : localeGlyphs(entry_)));
+  enter_ = enterSequence(entry_);
+  escapeDelayMs_ = escapeDelayFromEnvironment(EscapeDelayMs);
+  text_ = InputText(utf8_);
 
-  const std::string leave =
-      capability("sgr0") + capability("rmkx") + capability("cnorm") + capability("rmcup");
-  setLeaveSequence(leave.empty() ? std::string_view("\033[0m\033[?25h\033[?1049l") : leave);
-
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  idlok(stdscr, TRUE);  // lets ncurses scroll the pit instead of repainting it
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, TRUE);
-  typeahead(-1);  // never cut a frame short because a key is waiting
-  curs_set(0);
-
-  if (has_colors()) {
-    start_color();
-    colors_ = COLORS;
-    pairLimit_ = COLOR_PAIRS;
-  }
-  wbkgdset(stdscr, static_cast<chtype>(' ') | static_cast<chtype>(COLOR_PAIR(colorPair(7, 0))));
-
-  // The keypad in application mode types digits. The function keys and the modified keys,
-  // many known to ncurses only by their terminfo names, give what their sequences decode to.
-  for (const auto& [sequence, code] : keypadBindings()) {
-    define_key(sequence.c_str(), 0);
-    define_key(sequence.c_str(), code);
-  }
-  NamedKeyCodes named;
-  for (const std::string& name : namedKeys()) {
-    const std::string value = capability(name.c_str());
-    if (value.empty()) continue;
-    const int code = key_defined(value.c_str());
-    if (code <= 0) continue;
-    if (std::optional<console::Key> key = keyForSequence(value))
-      named.codes.emplace_back(code, *key);
-  }
-  decoder_ = KeyDecoder(std::move(named));
-
-  handleResize();
+  saveTerminalSettings();
+  termios found{};
+  tcgetattr(STDIN_FILENO, &found);
+  raw_ = rawSettings(found);
+  installSessionHandlers();
+  measure();  // the size, and the leave sequence for it, before the terminal is taken
+  takeTerminal();
+  if (tooSmall_) drawTooSmallMessage();
 }
 
 TerminalBackend::~TerminalBackend() {
-  endwin();
-  if (screenHandle_ != nullptr) delscreen(static_cast<SCREEN*>(screenHandle_));
+  giveTerminalBack();
   removeSessionHandlers();
-  restoreTerminalSettings();
   if (printLastFrame_ && haveFrame_) {
     const std::string text = lastFrameText();
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   std::fflush(stdout);
+}
+
+void TerminalBackend::takeTerminal() {
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_);
+  send(enter_);
+}
+
+void TerminalBackend::giveTerminalBack() {
+  send(leave_);
+  restoreTerminalSettings();  // once the output has drained
 }
 
 std::string TerminalBackend::lastFrameText() const {
@@ -217,52 +166,28 @@ std::int32_t TerminalBackend::hundredthsSinceMidnight() {
 // ---------------------------------------------------------------------------------------
 // Output.
 
-int TerminalBackend::colorPair(int foreground, int background) {
-  if (colors_ < 8) return 0;
-  // Fixed pair numbers: the pairs of background 0 come first, so a terminal with few
-  // pairs (64 with 8 colours, where pair 0 is the terminal's own) loses only the last
-  // combination, light grey on light grey, which is then shown on black.
-  const int foregrounds = colors_ >= 16 ? 16 : 8;
-  const int fg = colors_ >= 16 ? foreground : (foreground & 7);
-  const int pair = 1 + fg + foregrounds * background;
-  if (pair >= pairLimit_ || pair > SHRT_MAX) return background == 0 ? 0 : colorPair(foreground, 0);
-  const std::size_t slot = static_cast<std::size_t>(pair);
-  if (!pairReady_[slot]) {
-    short cursesFg = PcToCurses[fg & 7];
-    if (fg >= BrightOffset) cursesFg = static_cast<short>(cursesFg + BrightOffset);
-    init_pair(static_cast<short>(pair), cursesFg, PcToCurses[background & 7]);
-    pairReady_[slot] = true;
+void TerminalBackend::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, 100);
+    } else {
+      // The terminal is gone: end as the hangup would.
+      raiseTerminatingSignal(SIGHUP);
+      return;
+    }
   }
-  return pair;
-}
-
-void TerminalBackend::drawCell(std::size_t index, const console::ShownCell& cell) {
-  const int pair = colorPair(cell.foreground, cell.background);
-  attr_t attributes = A_NORMAL;
-  if (cell.foreground >= BrightOffset && colors_ < 16) attributes |= A_BOLD;
-  const char32_t glyph = console::cp437ToUnicode(cell.code);
-  const int y = static_cast<int>(index) / ScreenColumns,
-            x = static_cast<int>(index) % ScreenColumns;
-  if (utf8_ || localeCanWrite(glyph)) {
-    const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-    cchar_t out;
-    setcchar(&out, text, attributes, static_cast<short>(pair), nullptr);
-    mvwadd_wch(stdscr, y, x, &out);
-    return;
-  }
-  const StandIn standIn = standInFor(cell.code);
-  chtype ch = static_cast<unsigned char>(standIn.ascii);
-  if (standIn.acs != 0) ch = NCURSES_ACS(standIn.acs);
-  mvwaddch(stdscr, y, x, ch | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
 }
 
 void TerminalBackend::drawFrame() {
   if (!haveFrame_ || tooSmall_) return;
   blinkOn_ = console::blinkShows(console::steadyNanos());
-  for (const std::uint16_t index : diff_.update(frame_, blinkOn_))
-    drawCell(index, diff_.drawn(index));
-  wnoutrefresh(stdscr);
-  doupdate();
+  send(writer_->frame(diff_, diff_.update(frame_, blinkOn_)));
 }
 
 void TerminalBackend::present(const console::Screen& screen) {
@@ -273,24 +198,19 @@ void TerminalBackend::present(const console::Screen& screen) {
 }
 
 void TerminalBackend::redrawAll() {
-  werase(stdscr);
-  clearok(curscr, TRUE);
+  writer_->invalidate();
   diff_.invalidate();
   if (tooSmall_) {
     drawTooSmallMessage();
-  } else if (haveFrame_) {
+  } else {
     drawFrame();
-    return;
   }
-  wnoutrefresh(stdscr);
-  doupdate();
 }
 
 std::vector<std::string> tooSmallMessage(int width, int height, bool insideTmux) {
   auto count = [](int n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
-  // (term.h takes the names `columns` and `lines` for its own.)
   const int columnsShort = std::max(TerminalBackend::MinimumColumns - width, 0);
   const int rowsShort = std::max(TerminalBackend::MinimumRows - height, 0);
   std::string shortBy;
@@ -319,44 +239,61 @@ std::vector<std::string> tooSmallMessage(int width, int height, bool insideTmux)
 }
 
 void TerminalBackend::drawTooSmallMessage() {
-  const std::vector<std::string> message = tooSmallMessage(COLS, LINES, std::getenv("TMUX"));
+  const std::vector<std::string> message =
+      tooSmallMessage(columns_, rows_, std::getenv("TMUX") != nullptr);
+  const TerminalCaps& caps = writer_->caps();
+  // The whole screen again, light grey on black where the terminal has colours.
+  std::string out = caps.reset + expandString(entry_.string("csr"), 0, rows_ - 1);
+  if (caps.colours > 0) out += caps.foreground[7] + caps.background[0];
+  out += caps.clear;
   // Each line word-wrapped to the width there is.
-  const std::size_t width = static_cast<std::size_t>(std::max(COLS, 1));
+  const std::size_t width = static_cast<std::size_t>(std::max(columns_, 1));
   int row = 0;
   for (const std::string& text : message) {
     std::size_t start = 0;
-    while (start < text.size() && row < LINES) {
+    while (start < text.size() && row < rows_) {
       std::size_t end = std::min(text.size(), start + width);
       if (end < text.size()) {
         const std::size_t space = text.rfind(' ', end);
         if (space != std::string::npos && space > start) end = space;
       }
-      mvwaddnstr(stdscr, row++, 0, text.c_str() + start, static_cast<int>(end - start));
+      out += expandString(entry_.string("cup"), row++, 0);
+      out.append(text, start, end - start);
       start = end;
       while (start < text.size() && text[start] == ' ') ++start;
     }
   }
+  send(out);
 }
 
-void TerminalBackend::handleResize() {
+void TerminalBackend::measure() {
   takeResize();
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resize_term(size.ws_row, size.ws_col);
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
   }
-  const bool small = LINES < MinimumRows || COLS < MinimumColumns;
+  // The region is reset for the rows there are now.
+  leave_ = leaveSequence(entry_, rows_);
+  setLeaveSequence(leave_);
+  const bool small = rows_ < MinimumRows || columns_ < MinimumColumns;
   if (small && !tooSmall_) clock_.freeze();
   if (!small && tooSmall_) clock_.thaw();
   tooSmall_ = small;
+}
+
+void TerminalBackend::handleResize() {
+  measure();
   redrawAll();
 }
 
 void TerminalBackend::suspend() {
   clock_.freeze();
-  endwin();
+  giveTerminalBack();
   stopLikeCtrlZ();  // with the terminal as the shell expects it
   // Back after fg: the terminal may have changed size meanwhile.
   takeContinue();
+  takeTerminal();
   handleResize();
   clock_.thaw();
 }
@@ -370,26 +307,42 @@ void TerminalBackend::serviceEvents() {
   if (takeSuspendRequest()) suspend();
   if (takeResize()) handleResize();
   if (takeContinue()) {
-    // Stopped and continued from outside (kill -STOP / -CONT): redraw what may be lost.
-    reset_prog_mode();
+    // Stopped and continued from outside (kill -STOP / -CONT): the shell may have set the
+    // terminal its own way meanwhile, and what was drawn may be lost.
+    takeTerminal();
     redrawAll();
   }
 }
 
-void TerminalBackend::drainInput() {
+bool TerminalBackend::readAvailable() {
+  // Raw mode reads with VMIN 0: a read returns at once, with 0 bytes when none are waiting
+  // (a hangup shows in the wait's poll instead).
+  bool got = false;
   for (;;) {
-    wint_t c = 0;
-    const int result = wget_wch(stdscr, &c);
-    if (result == ERR) break;
-    if (result == KEY_CODE_YES) {
-      if (static_cast<int>(c) == KEY_RESIZE) {
-        handleResize();
-        continue;
-      }
-      decoder_.feedKeyCode(static_cast<int>(c));
+    char buffer[512];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      text_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoder_);
+      got = true;
+      if (static_cast<std::size_t>(n) < sizeof buffer) break;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
     } else {
-      decoder_.feedCharacter(static_cast<char32_t>(c));
+      if (n < 0 && errno == EIO) raiseTerminatingSignal(SIGHUP);  // the terminal is gone
+      break;
     }
+  }
+  return got;
+}
+
+void TerminalBackend::drainInput() {
+  // What came may end in the middle of an escape sequence (or be a lone Escape): the rest
+  // gets the escape delay to arrive.
+  bool got = readAvailable();
+  while (got && decoder_.midSequence()) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, escapeDelayMs_) <= 0) break;
+    got = readAvailable();
   }
   decoder_.endOfInput();
   if (tooSmall_) {
@@ -399,7 +352,7 @@ void TerminalBackend::drainInput() {
   }
 }
 
-void TerminalBackend::blockForEvents(double seconds) {
+bool TerminalBackend::blockForEvents(double seconds) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
   timespec timeout{};
   timespec* limit = nullptr;
@@ -414,15 +367,17 @@ void TerminalBackend::blockForEvents(double seconds) {
     // The terminal is gone: end as the hangup would.
     raiseTerminatingSignal(SIGHUP);
   }
+  return ready != 0;  // a timeout: nothing came (an error: look anyway)
 }
 
 bool TerminalBackend::waitLoop(double deadline, bool untilKey) {
+  bool mayHaveInput = true;  // whatever came before the wait
   for (;;) {
     serviceEvents();
-    drainInput();
+    if (mayHaveInput) drainInput();
     if (untilKey && decoder_.hasKey()) return true;
     if (tooSmall_) {
-      blockForEvents(console::Forever);
+      mayHaveInput = blockForEvents(console::Forever);
       continue;
     }
     const double remaining = deadline - now();
@@ -431,7 +386,7 @@ bool TerminalBackend::waitLoop(double deadline, bool untilKey) {
     double timeout = remaining;
     if (blinking)
       timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
-    blockForEvents(timeout);
+    mayHaveInput = blockForEvents(timeout);
     if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
   }
 }

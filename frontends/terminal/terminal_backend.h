@@ -1,9 +1,11 @@
-// The console on a real terminal through ncursesw: the virtual screen drawn with code
-// page 437 glyphs and PC colours, keys decoded, a game clock that stops while the game
-// cannot be seen, waits that sleep in poll, and the terminal always restored.
+// The console on a real terminal: the virtual screen drawn with code page 437 glyphs and
+// PC colours by the frame writer (one write a frame, terminfo's sequences), keys decoded
+// from the bytes read, a game clock that stops while the game cannot be seen, waits that
+// sleep in poll, and the terminal always restored.
 #pragma once
 
-#include <array>
+#include <termios.h>
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +15,8 @@
 #include "console/backend.h"
 #include "console/frame_diff.h"
 #include "console/freezable_clock.h"
+#include "frontends/terminal/frame_writer.h"
+#include "frontends/terminal/terminal_caps.h"
 #include "frontends/terminal/terminal_keys.h"
 
 namespace tarnwick::terminal {
@@ -35,15 +39,17 @@ class TerminalBackend : public console::Backend {
   // The smallest terminal the game fits in.
   static constexpr int MinimumRows = 25;
   static constexpr int MinimumColumns = 80;
-  // ncurses' wait for the rest of an escape sequence, unless ESCDELAY says otherwise.
+  // The wait for the rest of an escape sequence, in milliseconds, unless ESCDELAY says
+  // otherwise.
   static constexpr int EscapeDelayMs = 25;
 
   // Takes over the terminal on standard input and output (alternate screen, no echo,
   // keys one at a time, hidden cursor). Throws TerminalUnavailable when it cannot: then
   // nothing has been sent to the terminal.
   TerminalBackend();
-  // Gives the terminal back as it was (endwin, the saved settings), then prints the last
-  // frame as plain text unless told not to, so the last screen stays readable.
+  // Gives the terminal back as it was (the leave sequence, the saved settings), then
+  // prints the last frame as plain text unless told not to, so the last screen stays
+  // readable.
   ~TerminalBackend() override;
 
   TerminalBackend(const TerminalBackend&) = delete;
@@ -72,29 +78,40 @@ class TerminalBackend : public console::Backend {
   bool waitLoop(double deadline, bool untilKey);
   void serviceEvents();
   void drainInput();
+  // Reads what the terminal has sent so far into the decoder; whether anything came.
+  bool readAvailable();
   // Blocks in ppoll on the terminal and the signal pipe for at most `seconds` (infinite:
-  // no limit).
-  void blockForEvents(double seconds);
+  // no limit); false when the time ran out with nothing come.
+  bool blockForEvents(double seconds);
+  // Raw mode and the enter sequence; and back to the settings found and the leave sequence.
+  void takeTerminal();
+  void giveTerminalBack();
   void suspend();
+  // Reads the terminal's size: the leave sequence for it, whether the game fits.
+  void measure();
   void handleResize();
   void redrawAll();
   void drawFrame();
-  void drawCell(std::size_t index, const console::ShownCell& cell);
   void drawTooSmallMessage();
-  int colorPair(int foreground, int background);
+  // Writes all of `bytes` to the terminal, one write while it takes them.
+  void send(std::string_view bytes);
 
-  void* screenHandle_ = nullptr;  // the ncurses SCREEN
   bool utf8_ = true;
-  int colors_ = 0;
-  int pairLimit_ = 0;
   bool printLastFrame_ = true;
   bool tooSmall_ = false;
   bool blinkOn_ = true;
+  int rows_ = MinimumRows, columns_ = MinimumColumns;
+  int escapeDelayMs_ = EscapeDelayMs;
+
+  TerminfoEntry entry_;
+  std::string enter_, leave_;
+  termios raw_{};
+  std::optional<FrameWriter> writer_;
 
   console::Screen frame_;
   bool haveFrame_ = false;
   console::FrameDiff diff_;
-  std::array<bool, 1 + 16 * 8> pairReady_{};
+  InputText text_{true};
   KeyDecoder decoder_;
   // Stands still while suspended or too small; read by the audio thread too.
   console::FreezableClock clock_;

@@ -1,9 +1,5 @@
-// Key decoding for the terminal: ncurses key codes, characters and escape sequences.
+// Key decoding for the terminal: bytes, characters and escape sequences.
 #include "frontends/terminal/terminal_keys.h"
-
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <ncursesw/curses.h>
 
 #include "console/cp437.h"
 
@@ -51,7 +47,6 @@ constexpr PcKey HomeKey{scan::Home, '7', 0, 119, 151}, UpKey{scan::Up, '8', 0, 1
     DeleteKey{scan::Delete, '.', 0, 147, 163};
 
 // F1..F12: F1..F10 with Shift 84..93, Ctrl 94..103, Alt 104..113; F11 and F12 after them.
-constexpr int FunctionKeys = 12;
 PcKey functionKey(int number) {
   if (number <= 10) {
     const auto i = static_cast<std::uint8_t>(number - 1);
@@ -169,29 +164,6 @@ int withShift(int modifier) { return ((modifier - NoModifier) | ShiftBit) + NoMo
 
 }  // namespace
 
-const std::vector<std::string>& namedKeys() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> list;
-    for (int n = 1; n <= 63; ++n) list.push_back("kf" + std::to_string(n));
-    for (const char* name : {"kich1", "kdch1", "kcbt", "kfnd", "kslt", "kel"}) list.push_back(name);
-    // Shift (no suffix) and the modifier suffixes 3..8 of xterm's extended names.
-    for (const char* base :
-         {"UP", "DN", "LFT", "RIT", "HOM", "END", "PRV", "NXT", "IC", "DC", "FND", "BEG"}) {
-      list.push_back(std::string("k") + base);
-      for (char suffix = '3'; suffix <= '8'; ++suffix)
-        list.push_back(std::string("k") + base + suffix);
-    }
-    return list;
-  }();
-  return names;
-}
-
-std::optional<Key> keyForSequence(std::string_view sequence) {
-  const std::vector<Key> keys = decodeBytes(sequence);
-  if (keys.size() != 1) return std::nullopt;
-  return keys.front();
-}
-
 const std::vector<std::pair<std::string, int>>& keypadBindings() {
   static const std::vector<std::pair<std::string, int>> bindings = {
       {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'},       {"\033Os", '3'}, {"\033Ot", '4'},
@@ -200,48 +172,6 @@ const std::vector<std::pair<std::string, int>>& keypadBindings() {
       {"\033Oo", '/'}, {"\033OX", '='}, {"\033OM", EnterChar},
   };
   return bindings;
-}
-
-std::optional<Key> keyForCode(int code, const NamedKeyCodes& named) {
-  if (code >= 0 && code < 256) return plainKey(static_cast<std::uint8_t>(code));
-  switch (code) {
-    case KEY_HOME:
-    case KEY_A1: return extendedKey(scan::Home);
-    case KEY_UP: return extendedKey(scan::Up);
-    case KEY_PPAGE:
-    case KEY_A3: return extendedKey(scan::PageUp);
-    case KEY_LEFT: return extendedKey(scan::Left);
-    case KEY_B2:
-    case KEY_BEG: return extendedKey(scan::Centre);
-    case KEY_RIGHT: return extendedKey(scan::Right);
-    case KEY_END:
-    case KEY_C1: return extendedKey(scan::End);
-    case KEY_DOWN: return extendedKey(scan::Down);
-    case KEY_NPAGE:
-    case KEY_C3: return extendedKey(scan::PageDown);
-    case KEY_SHOME: return plainKey('7');
-    case KEY_SR: return plainKey('8');
-    case KEY_SPREVIOUS: return plainKey('9');
-    case KEY_SLEFT: return plainKey('4');
-    case KEY_SRIGHT: return plainKey('6');
-    case KEY_SEND: return plainKey('1');
-    case KEY_SF: return plainKey('2');
-    case KEY_SNEXT: return plainKey('3');
-    case KEY_IC: return extendedKey(scan::Insert);
-    case KEY_DC: return extendedKey(scan::Delete);
-    case KEY_SIC: return plainKey('0');
-    case KEY_SDC: return plainKey('.');
-    case KEY_BTAB: return extendedKey(scan::BackTab);
-    case KEY_ENTER: return plainKey(EnterChar);
-    case KEY_BACKSPACE: return plainKey(BackspaceChar);
-    default: break;
-  }
-  if (code >= KEY_F(1) && code <= KEY_F(FunctionKeys))
-    return pcKey(functionKey(code - KEY_F0), NoModifier);
-  for (const auto& [namedCode, key] : named.codes) {
-    if (namedCode == code) return key;
-  }
-  return std::nullopt;
 }
 
 void KeyDecoder::feedCharacter(char32_t c) {
@@ -256,6 +186,11 @@ void KeyDecoder::feedCharacter(char32_t c) {
       if (c == 'O') {
         state_ = State::Ss3;
         params_.clear();
+        return;
+      }
+      if (c == Tab) {  // the Linux console's Shift+Tab (elsewhere Alt+Tab, seldom let through)
+        emit(extendedKey(scan::BackTab));
+        state_ = State::Ground;
         return;
       }
       // ESC and another character: the Escape key, then that character on its own.
@@ -326,13 +261,6 @@ void KeyDecoder::feedCharacter(char32_t c) {
   } else {
     emit(plainKey(unicodeToCp437(c)));
   }
-}
-
-void KeyDecoder::feedKeyCode(int code) {
-  // ncurses decoded a whole sequence: whatever was pending before it is over.
-  if (state_ == State::Escape) emit(plainKey(EscapeChar));
-  state_ = State::Ground;
-  if (auto key = keyForCode(code, named_)) emit(*key);
 }
 
 void KeyDecoder::endOfInput() {
@@ -422,39 +350,66 @@ void KeyDecoder::finishSs3(char32_t final) {
   // Any other final: no key.
 }
 
-std::vector<Key> decodeBytes(std::string_view bytes) {
-  KeyDecoder decoder;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    int length = 1;
-    char32_t c = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      c = lead & 0x07;
-    } else if (lead >= 0x80) {
-      length = 0;  // a stray continuation byte or an invalid lead
-    }
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      decoder.feedCharacter(U'\uFFFD');  // shows as "?"
-      i += 1;
+void InputText::feed(std::string_view bytes, KeyDecoder& keys) {
+  for (const char byte : bytes) {
+    if (utf8_) {
+      feedUtf8(static_cast<unsigned char>(byte), keys);
       continue;
     }
-    decoder.feedCharacter(c);
-    i += static_cast<std::size_t>(length);
+    wchar_t c = 0;
+    const std::size_t result = std::mbrtowc(&c, &byte, 1, &state_);
+    if (result == static_cast<std::size_t>(-2)) continue;  // more bytes to come
+    if (result == static_cast<std::size_t>(-1)) {
+      state_ = {};
+      keys.feedCharacter(U'\uFFFD');
+      continue;
+    }
+    keys.feedCharacter(static_cast<char32_t>(c));
   }
+}
+
+void InputText::feedUtf8(unsigned char byte, KeyDecoder& keys) {
+  if (needed_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      pending_ += static_cast<char>(byte);
+      if (pending_.size() < needed_) return;
+      const auto lead = static_cast<unsigned char>(pending_[0]);
+      char32_t c = lead & (needed_ == 2 ? 0x1F : needed_ == 3 ? 0x0F : 0x07);
+      for (std::size_t k = 1; k < needed_; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(pending_[k]) & 0x3F);
+      needed_ = 0;
+      pending_.clear();
+      keys.feedCharacter(c);
+      return;
+    }
+    // Cut off: the lead is invalid, and the bytes after it start no character either.
+    keys.feedCharacter(U'\uFFFD');
+    for (std::size_t k = 1; k < pending_.size(); ++k) keys.feedCharacter(U'\uFFFD');
+    needed_ = 0;
+    pending_.clear();
+  }
+  if (byte < 0x80) {
+    keys.feedCharacter(byte);
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    needed_ = byte <= 0xDF ? 2 : byte <= 0xEF ? 3 : 4;
+    pending_.assign(1, static_cast<char>(byte));
+  } else {
+    keys.feedCharacter(U'\uFFFD');  // a stray continuation byte or an invalid lead
+  }
+}
+
+void InputText::finish(KeyDecoder& keys) {
+  for (std::size_t k = 0; k < pending_.size(); ++k) keys.feedCharacter(U'\uFFFD');
+  pending_.clear();
+  needed_ = 0;
+  state_ = {};
+}
+
+std::vector<Key> decodeBytes(std::string_view bytes) {
+  KeyDecoder decoder;
+  InputText text(true);
+  text.feed(bytes, decoder);
+  text.finish(decoder);
   decoder.endOfInput();
   std::vector<Key> keys;
   while (auto key = decoder.takeKey()) keys.push_back(*key);

@@ -25,6 +25,7 @@ volatile std::sig_atomic_t terminatingSignal = 0;
 volatile std::sig_atomic_t suspendRequested = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t woken = 0;  // a byte may be in the pipe
 int wakePipe[2] = {-1, -1};
 
 // What the crash path and a second terminating signal need, prepared ahead because a
@@ -39,6 +40,7 @@ constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void wake() {
+  woken = 1;
   if (wakePipe[1] >= 0) {
     const char byte = 0;
     [[maybe_unused]] ssize_t ignored = write(wakePipe[1], &byte, 1);
@@ -184,6 +186,7 @@ void setLeaveSequence(std::string_view bytes) {
 int wakeDescriptor() { return wakePipe[0]; }
 
 void drainWakeups() {
+  if (!takeFlag(woken)) return;  // no handler ran: nothing to read
   char buffer[64];
   while (wakePipe[0] >= 0 && read(wakePipe[0], buffer, sizeof buffer) > 0) {
   }

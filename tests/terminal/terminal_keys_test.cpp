@@ -1,18 +1,20 @@
 // The terminal's key decoding, from the byte sequences xterm, rxvt, tmux and the Linux console
-// send and from ncurses key codes.
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
+// send, as they come in pieces, and from every key of their terminfo entries.
 #include "frontends/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
-#include <ncursesw/curses.h>
 
+#include <clocale>
+#include <map>
+
+#include "frontends/terminal/terminal_caps.h"
 #include "support/key_text.h"
 
 namespace tarnwick::terminal {
 namespace {
 
 using namespace console;
+using tarnwick::terminal::TerminfoEntry;
 
 const Key Escape = plainKey(EscapeChar);
 const Key Enter = plainKey(EnterChar);
@@ -161,6 +163,7 @@ TEST(TerminalKeys, ByteSequencesOfXtermRxvtTmuxAndTheLinuxConsole) {
        {ext(64), ext(68), ext(133), ext(134)}},
       {"linux Shift+F3 Shift+F8", "\033[25~\033[32~", {ext(86), ext(91)}},
       {"Shift+Tab", "\033[Z", {ext(15)}},
+      {"linux Shift+Tab", "\033\t", {ext(15)}},
       // Unknown and unwanted sequences never type letters.
       {"Ctrl+F1 then letters", "\033[1;5Pab", {ext(94), ch('a'), ch('b')}},
       {"an unknown sequence then a letter", "\033[99;7Zy", {ch('y')}},
@@ -211,68 +214,90 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsStayWhole) {
   EXPECT_FALSE(decoder.hasKey());
 }
 
-TEST(TerminalKeys, NcursesKeyCodes) {
-  const int shiftUpCode = KEY_MAX + 7, shiftDownCode = KEY_MAX + 9;
-  const NamedKeyCodes named{
-      {{shiftUpCode, ch('8')}, {shiftDownCode, ch('2')}, {KEY_F(13), ext(84)}}};
-  struct CodeCase {
+// Every key a terminal's entry names, as ncurses' key codes gave it before (KEY_HOME is
+// Home, KEY_SR, Shift+Up, the shifted keypad's 8, ...), decodes from its bytes alone to the
+// same key; the keypad in application mode types its characters, as the game bound them.
+TEST(TerminalKeys, EveryKeyOfTheTerminfoEntriesDecodesFromItsBytes) {
+  const std::map<std::string, Key> expected = {
+      {"khome", ext(71)},  {"kcuu1", ext(72)},  {"kpp", ext(73)},    {"kcub1", ext(75)},
+      {"kb2", ext(76)},    {"kbeg", ext(76)},   {"kcuf1", ext(77)},  {"kend", ext(79)},
+      {"kcud1", ext(80)},  {"knp", ext(81)},    {"ka1", ext(71)},    {"ka3", ext(73)},
+      {"kc1", ext(79)},    {"kc3", ext(81)},    {"kHOM", ch('7')},   {"kri", ch('8')},
+      {"kPRV", ch('9')},   {"kLFT", ch('4')},   {"kRIT", ch('6')},   {"kEND", ch('1')},
+      {"kind", ch('2')},   {"kNXT", ch('3')},   {"kent", Enter},     {"kbs", Backspace},
+      {"kich1", ext(82)},  {"kdch1", ext(83)},  {"kIC", ch('0')},    {"kDC", ch('.')},
+      {"kcbt", ext(15)},   {"kf1", ext(59)},    {"kf2", ext(60)},    {"kf3", ext(61)},
+      {"kf4", ext(62)},    {"kf5", ext(63)},    {"kf6", ext(64)},    {"kf7", ext(65)},
+      {"kf8", ext(66)},    {"kf9", ext(67)},    {"kf10", ext(68)},   {"kf11", ext(133)},
+      {"kf12", ext(134)},  {"kUP5", ext(141)},  {"kDN5", ext(145)},  {"kLFT5", ext(115)},
+      {"kRIT5", ext(116)}, {"kHOM5", ext(119)}, {"kEND5", ext(117)}, {"kUP3", ext(152)},
+      {"kIC5", ext(146)},  {"kDC5", ext(147)},  {"kDC3", ext(163)},
+  };
+  std::vector<std::string> names;
+  for (const auto& [name, key] : expected) names.push_back(name);
+  // The keypad in application mode: its characters, wherever an entry sends it.
+  std::map<std::string, Key> keypad;
+  for (const auto& [sequence, code] : keypadBindings())
+    keypad.emplace(sequence, plainKey(static_cast<std::uint8_t>(code)));
+  int checked = 0;
+  for (const char* term :
+       {"xterm", "xterm-256color", "tmux-256color", "screen", "linux", "rxvt", "rxvt-unicode"}) {
+    std::string whyNot;
+    const std::optional<TerminfoEntry> entry = readTerminfo(term, whyNot, names);
+    if (!entry) {
+      ADD_FAILURE() << term << ": " << whyNot;
+      continue;
+    }
+    for (const auto& [name, sequence] : entry->strings) {
+      const auto bound = keypad.find(sequence);
+      const Key want = bound != keypad.end() ? bound->second : expected.at(name);
+      EXPECT_EQ(show(decodeBytes(sequence)), show(std::vector<Key>{want})) << term << " " << name;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100) << "the terminfo entries name hardly any keys";
+}
+
+TEST(TerminalKeys, CharactersSplitAcrossReadsStayWhole) {
+  struct SplitCase {
     const char* name;
-    int code;
-    std::optional<Key> key;
+    std::vector<std::string> reads;
+    std::vector<Key> keys;
   };
-  const std::vector<CodeCase> cases = {
-      {"KEY_HOME", KEY_HOME, ext(71)},
-      {"KEY_UP", KEY_UP, ext(72)},
-      {"KEY_PPAGE", KEY_PPAGE, ext(73)},
-      {"KEY_LEFT", KEY_LEFT, ext(75)},
-      {"KEY_B2", KEY_B2, ext(76)},
-      {"KEY_BEG", KEY_BEG, ext(76)},
-      {"KEY_RIGHT", KEY_RIGHT, ext(77)},
-      {"KEY_END", KEY_END, ext(79)},
-      {"KEY_DOWN", KEY_DOWN, ext(80)},
-      {"KEY_NPAGE", KEY_NPAGE, ext(81)},
-      {"KEY_A1", KEY_A1, ext(71)},
-      {"KEY_A3", KEY_A3, ext(73)},
-      {"KEY_C1", KEY_C1, ext(79)},
-      {"KEY_C3", KEY_C3, ext(81)},
-      {"KEY_SHOME", KEY_SHOME, ch('7')},
-      {"KEY_SR", KEY_SR, ch('8')},
-      {"KEY_SPREVIOUS", KEY_SPREVIOUS, ch('9')},
-      {"KEY_SLEFT", KEY_SLEFT, ch('4')},
-      {"KEY_SRIGHT", KEY_SRIGHT, ch('6')},
-      {"KEY_SEND", KEY_SEND, ch('1')},
-      {"KEY_SF", KEY_SF, ch('2')},
-      {"KEY_SNEXT", KEY_SNEXT, ch('3')},
-      {"KEY_ENTER", KEY_ENTER, Enter},
-      {"KEY_BACKSPACE", KEY_BACKSPACE, Backspace},
-      {"kUP by name", shiftUpCode, ch('8')},
-      {"kDN by name", shiftDownCode, ch('2')},
-      {"a bound keypad digit", '7', ch('7')},
-      {"KEY_F(1)", KEY_F(1), ext(59)},
-      {"KEY_F(10)", KEY_F(10), ext(68)},
-      {"KEY_F(11)", KEY_F(11), ext(133)},
-      {"KEY_F(12)", KEY_F(12), ext(134)},
-      {"KEY_F(13) by its sequence", KEY_F(13), ext(84)},
-      {"KEY_F(14), whose sequence this terminal does not have", KEY_F(14), std::nullopt},
-      {"KEY_IC", KEY_IC, ext(82)},
-      {"KEY_DC", KEY_DC, ext(83)},
-      {"KEY_SIC", KEY_SIC, ch('0')},
-      {"KEY_SDC", KEY_SDC, ch('.')},
-      {"KEY_BTAB", KEY_BTAB, ext(15)},
-      {"KEY_MOUSE", KEY_MOUSE, std::nullopt},
-      {"an unknown code", KEY_MAX + 8, std::nullopt},
+  const std::vector<SplitCase> cases = {
+      {"a two-byte character", {"\xC3", "\xA9"}, {ch('\x82')}},
+      {"a three-byte character a byte a read", {"\xE2", "\x94", "\x80"}, {ch('\xC4')}},
+      {"a cut-off character, then a letter", {"\xE2\x94", "q"}, {ch('?'), ch('?'), ch('q')}},
+      {"a stray continuation byte", {"\x80", "a"}, {ch('?'), ch('a')}},
+      {"a sequence and a character split together",
+       {"\033[1;", "2A\xC3", "\xBC"},
+       {ch('8'), ch('\x81')}},
   };
-  for (const CodeCase& c : cases) {
-    EXPECT_EQ(keyForCode(c.code, named), c.key) << c.name;
+  for (const SplitCase& c : cases) {
+    KeyDecoder decoder;
+    InputText text(true);
+    for (const std::string& read : c.reads) {
+      text.feed(read, decoder);
+      decoder.endOfInput();
+    }
+    std::vector<Key> keys;
+    while (auto key = decoder.takeKey()) keys.push_back(*key);
+    EXPECT_EQ(show(keys), show(c.keys)) << c.name;
   }
 }
 
-TEST(TerminalKeys, AKeyCodeAfterALoneEscapeKeepsTheEscape) {
+// Outside UTF-8 the locale's own encoding is read: in Latin-1 each byte is a character.
+TEST(TerminalKeys, ALocaleWithoutUtf8ReadsItsOwnEncoding) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "C") == nullptr) GTEST_SKIP() << "no C locale";
   KeyDecoder decoder;
-  decoder.feedCharacter(27);
-  decoder.feedKeyCode(KEY_UP);
-  EXPECT_EQ(decoder.takeKey(), Escape);
-  EXPECT_EQ(decoder.takeKey(), ext(72));
+  InputText text(false);
+  text.feed("ab\033[A", decoder);
+  decoder.endOfInput();
+  std::vector<Key> keys;
+  while (auto key = decoder.takeKey()) keys.push_back(*key);
+  std::setlocale(LC_CTYPE, before.c_str());
+  EXPECT_EQ(show(keys), show(std::vector<Key>{ch('a'), ch('b'), ext(72)}));
 }
 
 }  // namespace

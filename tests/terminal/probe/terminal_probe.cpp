@@ -1,6 +1,6 @@
 // A small program that drives the terminal backend for the platform tests: it shows a
-// screen of every code and colour, logs the keys it reads, or ends in the ways the game
-// can end (a key, a signal, a crash).
+// screen of every code and colour or the frames of a recorded run one key at a time, logs
+// the keys it reads, or ends in the ways the game can end (a key, a signal, a crash).
 #include <sys/mman.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "console/screen.h"
 #include "frontends/terminal/terminal_run.h"
 #include "terminal/probe/code_chart.h"
+#include "terminal/recorded_frames.h"
 
 namespace {
 
@@ -31,6 +32,22 @@ std::string hex(const Key& key) {
 }
 
 void run(Backend& backend, const std::string& mode, const char* log) {
+  if (mode == "frames") {
+    // Each frame of the recording, the next one after any key but "q".
+    for (const Screen& frame : tarnwick::testing::replayFrames(log)) {
+      backend.present(frame);
+      backend.waitForKey(Forever);
+      while (auto key = backend.readKey()) {
+        if (*key == "q") return;
+      }
+    }
+    for (;;) {
+      backend.waitForKey(Forever);
+      while (auto key = backend.readKey()) {
+        if (*key == "q") return;
+      }
+    }
+  }
   if (mode == "codes") {
     backend.present(tarnwick::testing::codeChart());
     for (;;) {
@@ -99,7 +116,8 @@ void run(Backend& backend, const std::string& mode, const char* log) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: terminal_probe codes|keys|wait|crash|abort|clock [log]\n");
+    std::fprintf(stderr,
+                 "usage: terminal_probe codes|keys|wait|crash|abort|clock [log] | frames REPLAY\n");
     return 64;
   }
   const std::string mode = argv[1];

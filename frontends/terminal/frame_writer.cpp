@@ -1,0 +1,444 @@
+// The frame writer: cursor moves, attributes, runs and the pit's scroll, cheapest first.
+#include "frontends/terminal/frame_writer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "console/colours.h"
+
+namespace tarnwick::terminal {
+
+namespace {
+
+using console::CellCount;
+using console::cellIndex;
+using console::ScreenColumns;
+using console::ScrollRows;
+using console::ShownCell;
+
+// The background of a cell whose colours the writer does not know (erased by a terminal
+// that erases in its own colours).
+constexpr std::uint8_t UnknownBackground = 0xFF;
+// Cells the cursor may write over on its way to the next change: beyond this, a move is
+// always shorter.
+constexpr int MostWrittenOver = 4;
+constexpr char Escape = '\033';
+
+// A capability written `times` times.
+struct Piece {
+  std::string_view text;
+  int times = 0;
+  std::size_t size() const { return text.size() * static_cast<std::size_t>(times); }
+};
+
+// One part of a move, the vertical or the horizontal: at most two pieces (CR and a move
+// right). Candidates are compared by size before any bytes are copied.
+struct Step {
+  Piece first, second;
+  bool possible = false;
+  std::size_t size() const { return first.size() + second.size(); }
+  // Keeps `a` then `b` if the terminal has them and they are shorter than what it holds;
+  // of equal ones the first offered.
+  void offer(std::string_view a, int aTimes, std::string_view b = {}, int bTimes = 0) {
+    if (a.empty() || (bTimes > 0 && b.empty())) return;
+    const Step candidate{{a, aTimes}, {b, bTimes}, true};
+    if (!possible || candidate.size() < size()) *this = candidate;
+  }
+};
+
+Step nothing() { return Step{{}, {}, true}; }
+
+// A relative move down stops at the scroll region's bottom (or scrolls there): it may not
+// leave the region for the status line below. Up, nothing stands in the way: the region
+// starts at row 1, and from below it a move up goes on into it.
+bool canMoveRelatively(int from, int to) {
+  return to < from || (from <= ScrollRows) == (to <= ScrollRows);
+}
+
+Step verticalStep(const TerminalCaps& caps, int from, int to) {
+  if (from == to) return nothing();
+  Step best;
+  best.offer(caps.row[to], 1);
+  if (canMoveRelatively(from, to)) {
+    const int count = std::abs(to - from);
+    best.offer(to > from ? caps.down[count] : caps.up[count], 1);
+    best.offer(to > from ? caps.down1 : caps.up1, count);
+  }
+  return best;
+}
+
+// `from` 0: the column is not known.
+Step horizontalStep(const TerminalCaps& caps, int from, int to,
+                    std::optional<std::string_view> between) {
+  if (from == to) return nothing();
+  Step best;
+  best.offer(caps.column[to], 1);
+  if (to == 1) {
+    best.offer(caps.carriageReturn, 1);
+  } else {
+    best.offer(caps.carriageReturn, 1, caps.right[to - 1], 1);
+    best.offer(caps.carriageReturn, 1, caps.right1, to - 1);
+  }
+  if (from != 0) {
+    const int count = std::abs(to - from);
+    best.offer(to > from ? caps.right[count] : caps.left[count], 1);
+    best.offer(to > from ? caps.right1 : caps.left1, count);
+    if (to > from && between) best.offer(*between, 1);
+  }
+  return best;
+}
+
+void append(std::string& out, const Piece& piece) {
+  for (int i = 0; i < piece.times; ++i) out += piece.text;
+}
+
+// Appends the cheapest move (see cheapestMove).
+void appendCheapestMove(std::string& out, const TerminalCaps& caps, CursorPlace from, int row,
+                        int column, std::optional<std::string_view> between) {
+  if (from.row == row && from.column == column) return;
+  const std::string_view address =
+      caps.address.empty() ? std::string_view() : caps.address[cellIndex(row, column)];
+  std::size_t best = address.empty() ? std::string::npos : address.size();
+  Piece lead;  // home, or nothing
+  Step vertical, horizontal;
+  if (from.row != 0) {
+    const Step v = verticalStep(caps, from.row, row);
+    const Step h = horizontalStep(caps, from.column, column, between);
+    if (v.possible && h.possible && v.size() + h.size() < best) {
+      best = v.size() + h.size();
+      vertical = v;
+      horizontal = h;
+    }
+  }
+  if (!caps.home.empty()) {
+    const Step v = verticalStep(caps, 1, row);
+    const Step h = horizontalStep(caps, 1, column, std::nullopt);
+    if (v.possible && h.possible && caps.home.size() + v.size() + h.size() < best) {
+      best = caps.home.size() + v.size() + h.size();
+      lead = {caps.home, 1};
+      vertical = v;
+      horizontal = h;
+    }
+  }
+  if (best == std::string::npos) return;
+  if (!vertical.possible) {
+    out += address;
+    return;
+  }
+  append(out, lead);
+  append(out, vertical.first);
+  append(out, vertical.second);
+  append(out, horizontal.first);
+  append(out, horizontal.second);
+}
+
+// Whether `text` is one SGR sequence: CSI, parameters, "m".
+bool isSgr(std::string_view text) {
+  if (text.size() < 3 || text[0] != Escape || text[1] != '[' || text.back() != 'm') return false;
+  return text.substr(2, text.size() - 3).find_first_not_of("0123456789;") == std::string_view::npos;
+}
+
+// Appends an attribute's bytes; an SGR sequence that follows another one written since
+// `start` joins it ("\e[40m" then "\e[33m" make "\e[40;33m").
+void appendAttribute(std::string& out, std::size_t start, std::string_view piece) {
+  if (isSgr(piece)) {
+    const std::size_t sgr = out.rfind("\033[");
+    if (sgr != std::string::npos && sgr >= start && isSgr(std::string_view(out).substr(sgr))) {
+      const bool emptyBefore = out.size() == sgr + 3;
+      const std::string_view parameters = piece.substr(2, piece.size() - 3);
+      out.pop_back();
+      if (emptyBefore) out += '0';
+      out += ';';
+      if (parameters.empty()) {
+        out += '0';
+      } else {
+        out += parameters;
+      }
+      out += 'm';
+      return;
+    }
+  }
+  out += piece;
+}
+
+}  // namespace
+
+std::string cheapestMove(const TerminalCaps& caps, CursorPlace from, int row, int column,
+                         std::optional<std::string_view> between) {
+  std::string out;
+  appendCheapestMove(out, caps, from, row, column, between);
+  return out;
+}
+
+FrameWriter::FrameWriter(TerminalCaps caps) : caps_(std::move(caps)) {
+  for (int code = 0; code < 256; ++code) {
+    int same = 0;
+    while (!(caps_.glyphs[same] == caps_.glyphs[code])) ++same;
+    glyphClass_[code] = static_cast<std::uint8_t>(same);
+  }
+  cells_.reserve(CellCount);
+  trialCells_.reserve(CellCount);
+}
+
+void FrameWriter::invalidate() { valid_ = false; }
+
+int FrameWriter::foregroundIndex(int pc) const {
+  if (caps_.colours >= 16) return pc;
+  if (caps_.colours >= 8) return pc & 7;
+  return -1;
+}
+
+bool FrameWriter::wantsBold(int pc) const {
+  return caps_.colours < 16 && pc >= console::colour::Bright && !caps_.bold.empty();
+}
+
+// Cells look alike when they show the same bytes in the same colours as drawn; a blank
+// cell's foreground does not show.
+std::uint32_t FrameWriter::look(const ShownCell& cell) const {
+  const GlyphBytes& glyph = caps_.glyphs[cell.code];
+  std::uint32_t foreground = 0;
+  if (!glyph.blank) {
+    foreground = caps_.colours > 0 ? 1u + cell.foreground : wantsBold(cell.foreground) ? 2u : 1u;
+  }
+  std::uint32_t background = cell.background;
+  if (background != UnknownBackground && caps_.colours == 0) background = 0;
+  return static_cast<std::uint32_t>(glyphClass_[cell.code]) << 16 | foreground << 8 | background;
+}
+
+bool FrameWriter::writable(std::size_t index) const {
+  // Where a glyph in the last column wraps at once, there it would scroll.
+  const bool wrapsAtOnce = caps_.autoMargins && !caps_.lateWrap;
+  return !(wrapsAtOnce && index % ScreenColumns == ScreenColumns - 1 &&
+           static_cast<int>(index / ScreenColumns) + 1 >= ScrollRows);
+}
+
+bool FrameWriter::writesLike(const Attributes& attributes, const ShownCell& cell) const {
+  if (!attributes.known || cell.background == UnknownBackground) return false;
+  const GlyphBytes& glyph = caps_.glyphs[cell.code];
+  if (glyph.alternate != attributes.alternate) return false;
+  if (caps_.colours > 0 && attributes.background != cell.background) return false;
+  if (glyph.blank) return true;
+  return attributes.foreground == foregroundIndex(cell.foreground) &&
+         attributes.bold == wantsBold(cell.foreground);
+}
+
+void FrameWriter::setAttributes(State& state, const ShownCell& cell, std::string& out) const {
+  Attributes& now = state.attributes;
+  const GlyphBytes& glyph = caps_.glyphs[cell.code];
+  const bool inked = !glyph.blank;
+  const int foreground = foregroundIndex(cell.foreground);
+  const bool bold = wantsBold(cell.foreground);
+  const std::size_t start = out.size();
+  // Bold has no end of its own in terminfo: the reset ends it, and every colour with it.
+  if (!now.known || (inked && now.bold && !bold) ||
+      (now.alternate && !glyph.alternate && caps_.leaveAlternate.empty())) {
+    appendAttribute(out, start, caps_.reset);
+    now = Attributes{true, -1, -1, false, false};
+  }
+  if (caps_.colours > 0 && now.background != cell.background) {
+    appendAttribute(out, start, caps_.background[cell.background]);
+    now.background = cell.background;
+  }
+  if (inked && caps_.colours > 0 && now.foreground != foreground) {
+    appendAttribute(out, start, caps_.foreground[foreground]);
+    now.foreground = foreground;
+  }
+  if (inked && bold && !now.bold) {
+    appendAttribute(out, start, caps_.bold);
+    now.bold = true;
+  }
+  if (glyph.alternate != now.alternate) {
+    out += glyph.alternate ? caps_.enterAlternate : caps_.leaveAlternate;
+    now.alternate = glyph.alternate;
+  }
+}
+
+void FrameWriter::moveTo(State& state, int row, int column, std::string& out) {
+  const CursorPlace from = state.cursor;
+  if (from.row == row && from.column == column) return;
+  std::optional<std::string_view> between;
+  if (from.row != 0 && from.column != 0 && column > from.column &&
+      column - from.column <= MostWrittenOver) {
+    between_.clear();
+    bool same = true;
+    for (int c = from.column; c < column && same; ++c) {
+      const ShownCell& cell = state.picture[cellIndex(row, c)];
+      same = writesLike(state.attributes, cell);
+      between_ += caps_.glyphs[cell.code].bytes;
+    }
+    if (same) between = between_;
+  }
+  appendCheapestMove(out, caps_, from, row, column, between);
+  state.cursor = {row, column};
+}
+
+void FrameWriter::draw(State& state, const console::FrameDiff& diff,
+                       std::span<const std::uint16_t> cells, std::string& out, int rowsDown) {
+  const std::size_t shift = static_cast<std::size_t>(rowsDown * ScreenColumns);
+  for (std::size_t k = 0; k < cells.size();) {
+    const std::uint16_t first = cells[k];
+    if (!writable(first + shift)) {
+      leftBehind_ = true;
+      ++k;
+      continue;
+    }
+    const ShownCell& cell = diff.drawn(first);
+    const int row = first / ScreenColumns + 1 + rowsDown, column = first % ScreenColumns + 1;
+    // A run: the changed cells that follow in the row and look the same.
+    const std::uint32_t key = look(cell);
+    int length = 1;
+    while (k + length < cells.size() && cells[k + length] == first + length &&
+           column + length <= ScreenColumns && writable(first + shift + length) &&
+           look(diff.drawn(first + length)) == key) {
+      ++length;
+    }
+    moveTo(state, row, column, out);
+    setAttributes(state, cell, out);
+    const GlyphBytes& glyph = caps_.glyphs[cell.code];
+    const std::size_t written = glyph.bytes.size() * static_cast<std::size_t>(length);
+    if (length >= 2 && caps_.canRepeat() && !glyph.alternate &&
+        glyph.bytes.size() + caps_.repeatTo[length].size() < written) {
+      out += glyph.bytes;
+      out += caps_.repeatTo[length];
+    } else {
+      for (int i = 0; i < length; ++i) out += glyph.bytes;
+    }
+    for (int i = 0; i < length; ++i) state.picture[first + shift + i] = diff.drawn(first + i);
+    const int next = column + length;
+    if (next <= ScreenColumns) {
+      state.cursor = {row, next};
+    } else if (caps_.autoMargins && !caps_.lateWrap) {
+      state.cursor = {};
+    } else {
+      state.cursor = {row, 0};  // at the last column or past it, a wrap perhaps pending
+    }
+    k += static_cast<std::size_t>(length);
+  }
+}
+
+void FrameWriter::changedCells(const State& state, const console::FrameDiff& diff,
+                               std::span<const std::uint16_t> candidates,
+                               std::vector<std::uint16_t>& out) const {
+  out.clear();
+  for (const std::uint16_t index : candidates) {
+    const ShownCell& shown = state.picture[index];
+    const ShownCell& wanted = diff.drawn(index);
+    if (!(shown == wanted) && look(shown) != look(wanted)) out.push_back(index);
+  }
+}
+
+void FrameWriter::changedCells(const State& state, const console::FrameDiff& diff,
+                               std::vector<std::uint16_t>& out) const {
+  out.clear();
+  for (std::size_t index = 0; index < CellCount; ++index) {
+    const ShownCell& shown = state.picture[index];
+    const ShownCell& wanted = diff.drawn(index);
+    if (!(shown == wanted) && look(shown) != look(wanted))
+      out.push_back(static_cast<std::uint16_t>(index));
+  }
+}
+
+std::size_t FrameWriter::scroll(State& state, const console::FrameDiff& diff, std::string& out) {
+  // The row the scroll brings up to ScrollRows - 1 is written first where it stands now,
+  // on the region's bottom row: the cursor is then where the index is needed.
+  trialCells_.clear();
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    const std::size_t index = cellIndex(ScrollRows - 1, column);
+    if (look(state.picture[index + ScreenColumns]) != look(diff.drawn(index)))
+      trialCells_.push_back(static_cast<std::uint16_t>(index));
+  }
+  draw(state, diff, trialCells_, out, 1);
+  const std::size_t written = trialCells_.size();
+  // Where erasing takes the current background, the new bottom row comes in the one it wants.
+  const std::uint8_t bottom = diff.drawn(cellIndex(ScrollRows, 1)).background;
+  if (caps_.backColourErase && caps_.colours > 0 && state.attributes.background != bottom)
+    setAttributes(state, ShownCell{' ', console::colour::White, bottom}, out);
+  // The index needs the row only: a pending wrap in the last column does not matter to it.
+  if (state.cursor.row != ScrollRows) {
+    const int column = state.cursor.row != 0 && state.cursor.column != 0 ? state.cursor.column : 1;
+    moveTo(state, ScrollRows, column, out);
+  }
+  out += caps_.index;
+  auto& picture = state.picture;
+  std::copy(picture.begin() + cellIndex(2, 1), picture.begin() + cellIndex(ScrollRows + 1, 1),
+            picture.begin());
+  std::uint8_t erased = UnknownBackground;
+  if (caps_.colours == 0) {
+    erased = 0;
+  } else if (caps_.backColourErase && state.attributes.background >= 0) {
+    erased = static_cast<std::uint8_t>(state.attributes.background);
+  }
+  std::fill(picture.begin() + cellIndex(ScrollRows, 1),
+            picture.begin() + cellIndex(ScrollRows + 1, 1),
+            ShownCell{' ', console::colour::White, erased});
+  return written;
+}
+
+void FrameWriter::drawFull(const console::FrameDiff& diff) {
+  State& state = state_;
+  state.cursor = {};
+  state.attributes = {};
+  out_ += caps_.scrollRegion;  // the cursor may go anywhere
+  const bool alternates = std::any_of(caps_.glyphs.begin(), caps_.glyphs.end(),
+                                      [](const GlyphBytes& glyph) { return glyph.alternate; });
+  if (alternates) out_ += caps_.enableAlternate;
+  // Cleared in black where erasing takes the current background.
+  setAttributes(state, ShownCell{' ', console::colour::White, console::colour::Black}, out_);
+  std::uint8_t cleared = UnknownBackground;
+  if (!caps_.clear.empty()) {
+    out_ += caps_.clear;
+    state.cursor = {1, 1};
+    if (caps_.colours == 0) {
+      cleared = 0;
+    } else if (caps_.backColourErase && state.attributes.background >= 0) {
+      cleared = static_cast<std::uint8_t>(state.attributes.background);
+    }
+  }
+  state.picture.fill(ShownCell{' ', console::colour::White, cleared});
+  changedCells(state, diff, cells_);
+  draw(state, diff, cells_, out_);
+  valid_ = true;
+}
+
+std::string_view FrameWriter::frame(const console::FrameDiff& diff,
+                                    std::span<const std::uint16_t> changed) {
+  out_.clear();
+  scrolled_ = false;
+  if (!valid_) {
+    leftBehind_ = false;
+    drawFull(diff);
+    return out_;
+  }
+  if (changed.empty() && !leftBehind_) return out_;
+  if (leftBehind_) {
+    leftBehind_ = false;
+    changedCells(state_, diff, cells_);
+  } else {
+    changedCells(state_, diff, changed, cells_);
+  }
+  if (!caps_.scrollRegion.empty() && !caps_.index.empty() && !cells_.empty()) {
+    trial_ = state_;
+    trialOut_.clear();
+    const std::size_t before = scroll(trial_, diff, trialOut_);
+    changedCells(trial_, diff, trialCells_);
+    // A scroll may cost a blank row more (where erasing does not take the background) and
+    // still be shorter; with half the cells or fewer it is shorter for sure.
+    const std::size_t scrolledCells = before + trialCells_.size();
+    if (scrolledCells < cells_.size() + ScreenColumns) {
+      const bool surely = scrolledCells * 2 <= cells_.size();
+      draw(trial_, diff, trialCells_, trialOut_);
+      if (!surely) draw(state_, diff, cells_, out_);
+      if (surely || trialOut_.size() < out_.size()) {
+        std::swap(state_, trial_);
+        std::swap(out_, trialOut_);
+        scrolled_ = true;
+      }
+      return out_;
+    }
+  }
+  draw(state_, diff, cells_, out_);
+  return out_;
+}
+
+}  // namespace tarnwick::terminal

@@ -1,0 +1,110 @@
+// The terminal's output for a frame: the changed cells of the virtual screen turned into
+// one byte string with the cheapest sequences the terminal offers. Pure: the terminal's
+// abilities come in as data (TerminalCaps), the bytes go out as a string.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/frame_diff.h"
+#include "console/screen.h"
+#include "frontends/terminal/terminal_caps.h"
+
+namespace tarnwick::terminal {
+
+// Where the terminal's cursor stands as far as the writer knows. Row 0: unknown. Column 0
+// with a row: unknown too, as after a glyph in the last column (the wrap may be pending).
+struct CursorPlace {
+  int row = 0;
+  int column = 0;
+  bool operator==(const CursorPlace&) const = default;
+};
+
+// The shortest bytes that take the cursor from `from` to (row, column): a full address,
+// home, or a vertical part (vpa, cud/cuu with a count, cud1/cuu1 repeated) and a
+// horizontal part (hpa, cuf/cub with a count, cuf1/cub1 repeated, CR and a move right, or
+// `between`: the bytes that write the cells from the cursor up to the target again as they
+// stand, when the caller says they may be written over). Relative moves down never leave
+// the scroll region (rows 1..ScrollRows), where they would stop or scroll. Empty when the
+// cursor is there already, or when the terminal cannot get it there.
+std::string cheapestMove(const TerminalCaps& caps, CursorPlace from, int row, int column,
+                         std::optional<std::string_view> between = std::nullopt);
+
+class FrameWriter {
+ public:
+  explicit FrameWriter(TerminalCaps caps);
+
+  // Forgets what the terminal shows, where its cursor is and its attributes: the next
+  // frame sets the scroll region, clears the screen and draws every cell (after a resize,
+  // a suspend, a new screen).
+  void invalidate();
+
+  // The bytes that make the terminal show the frame `diff` holds, just after
+  // diff.update(...) returned `changed` for it. When the frame is the last one moved up a
+  // row, the pit's scroll (rows 1..ScrollRows), they scroll it with one index at the
+  // region's bottom and write only what the scroll did not bring. The string is valid
+  // until the next call; empty when nothing changed. The bytes are meant for a terminal
+  // without output processing (a line feed only moves down).
+  std::string_view frame(const console::FrameDiff& diff, std::span<const std::uint16_t> changed);
+
+  // Whether the last frame was written with a scroll.
+  bool lastFrameScrolled() const { return scrolled_; }
+
+  const TerminalCaps& caps() const { return caps_; }
+
+ private:
+  // The terminal's attributes: colours as indices of caps.foreground and caps.background,
+  // -1 for the terminal's own colour.
+  struct Attributes {
+    bool known = false;
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool alternate = false;
+  };
+  // What the terminal shows, its cursor and its attributes.
+  struct State {
+    std::array<console::ShownCell, console::CellCount> picture;
+    CursorPlace cursor;
+    Attributes attributes;
+  };
+
+  std::uint32_t look(const console::ShownCell& cell) const;
+  void drawFull(const console::FrameDiff& diff);
+  // Scrolls the region up a row; returns how many cells it drew on the way.
+  std::size_t scroll(State& state, const console::FrameDiff& diff, std::string& out);
+  // Draws `cells` of the frame, each `rowsDown` rows below its place.
+  void draw(State& state, const console::FrameDiff& diff, std::span<const std::uint16_t> cells,
+            std::string& out, int rowsDown = 0);
+  void moveTo(State& state, int row, int column, std::string& out);
+  void setAttributes(State& state, const console::ShownCell& cell, std::string& out) const;
+  bool writesLike(const Attributes& attributes, const console::ShownCell& cell) const;
+  bool writable(std::size_t index) const;
+  int foregroundIndex(int pc) const;
+  bool wantsBold(int pc) const;
+  // The cells of `candidates` (every cell: all) whose look differs from the picture.
+  void changedCells(const State& state, const console::FrameDiff& diff,
+                    std::span<const std::uint16_t> candidates,
+                    std::vector<std::uint16_t>& out) const;
+  void changedCells(const State& state, const console::FrameDiff& diff,
+                    std::vector<std::uint16_t>& out) const;
+
+  TerminalCaps caps_;
+  // For each code, the lowest code drawn with the same bytes: codes that look alike compare
+  // equal.
+  std::array<std::uint8_t, 256> glyphClass_{};
+  bool valid_ = false;
+  bool scrolled_ = false;
+  bool leftBehind_ = false;  // a cell could not be written: compare every cell next time
+  State state_;
+  State trial_;
+  std::string out_, trialOut_, between_;
+  std::vector<std::uint16_t> cells_, trialCells_;
+};
+
+}  // namespace tarnwick::terminal

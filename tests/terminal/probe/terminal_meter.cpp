@@ -1,0 +1,343 @@
+// A benchmark, not a test: what the real binary costs on an 80 x 25 pty. A recorded pit
+// replayed at its pace, on xterm-256color and on the same entry without rep: bytes, write
+// calls, frames and CPU per turn of the first pit, and the peak memory; the start: the time
+// from exec to the title on screen and the peak memory, muted and with sound tried; and the
+// menu left alone: bytes, CPU and wake-ups while it waits.
+//
+//   terminal_meter [--binary PATH] [--replay FILE] [--rounds N] [--starts N] [--idle SECONDS]
+//
+// Each replay runs N times (default 3) and the medians are shown; the start runs N times
+// (default 20).
+// What the program writes is fed to a model terminal to see what it shows: the pit is on
+// screen while its status line is; a turn is counted from the recording played headless.
+// CPU is the kernel's run time of all the program's threads (/proc/PID/task/*/schedstat),
+// write calls its syscw (/proc/PID/io), the peak memory its maximum resident set (wait4).
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "terminal/recorded_frames.h"
+#include "terminal/vt_model.h"
+
+namespace {
+
+using namespace tarnwick;
+
+double seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Run time of all threads of `pid`, in nanoseconds.
+long long cpuNanos(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+      long long ran = 0;
+      if (in >> ran) total += ran;
+    }
+    closedir(dir);
+  }
+  return total;
+}
+
+// A field of /proc/PID/io ("syscw: 12") or /proc/PID/status ("voluntary_ctxt_switches:").
+long long procField(pid_t pid, const char* file, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
+  }
+  return 0;
+}
+
+struct Sample {
+  long long bytes = 0, cpu = 0, writes = 0, wakeups = 0;
+};
+
+Sample sample(pid_t pid, long long bytes) {
+  return {bytes, cpuNanos(pid), procField(pid, "io", "syscw"),
+          procField(pid, "status", "voluntary_ctxt_switches") +
+              procField(pid, "status", "nonvoluntary_ctxt_switches")};
+}
+
+// The program on a new pty, what it wrote fed to a model terminal.
+class Run {
+ public:
+  Run(const std::vector<std::string>& argv, const std::string& term, const std::string& terminfo) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    start_ = seconds();
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      setenv("TERM", term.c_str(), 1);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      if (!terminfo.empty()) setenv("TERMINFO", terminfo.c_str(), 1);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Run() {
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+  }
+
+  // Reads what came within `timeout` seconds into the model; whether anything did.
+  bool read(double timeout) {
+    pollfd fd{master_, POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(timeout * 1000));
+    bool got = false;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      model_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      bytes_ += n;
+      got = true;
+    }
+    return got;
+  }
+
+  bool shows(const std::string& text) const {
+    for (int row = 1; row <= 25; ++row) {
+      std::string line;
+      for (int column = 1; column <= 80; ++column) line += model_.cell(row, column).text;
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool showsPit() const {
+    auto at = [this](int column, const std::string& word) {
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        if (model_.cell(25, column + static_cast<int>(i)).text != std::string(1, word[i]))
+          return false;
+      }
+      return true;
+    };
+    return at(20, "level") && at(40, "SCORE") && at(60, "strength");
+  }
+
+  // Waits for the end; the peak resident memory in kB, or -1.
+  long waitForEnd(double timeout) {
+    const double until = seconds() + timeout;
+    while (seconds() < until) {
+      read(0.01);
+      int status = 0;
+      rusage usage{};
+      if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+        ended_ = true;
+        return usage.ru_maxrss;
+      }
+    }
+    return -1;
+  }
+
+  void type(const std::string& bytes) {
+    [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size());
+  }
+  pid_t pid() const { return pid_; }
+  long long bytes() const { return bytes_; }
+  double started() const { return start_; }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool ended_ = false;
+  double start_ = 0;
+  long long bytes_ = 0;
+  testing::VtModel model_{testing::VtModel::Settings{}};
+};
+
+struct Terminal {
+  std::string label, term, terminfo;
+};
+
+// The first pit's turns and frames, from the recording played headless.
+struct Flight {
+  int turns = 0, frames = 0;
+};
+Flight firstFlight(const std::string& replay) {
+  const std::vector<console::Screen> frames = testing::replayFrames(replay);
+  Flight flight;
+  bool started = false;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (!testing::showsPit(frames[i])) {
+      if (started) break;
+      continue;
+    }
+    if (started && testing::movedUpOneRow(frames[i - 1], frames[i])) ++flight.turns;
+    started = true;
+    ++flight.frames;
+  }
+  return flight;
+}
+
+struct ReplayFigures {
+  double bytes = 0, writes = 0, cpu = 0, peakMb = 0;
+};
+
+// One replay of the recording; nothing when the pit never showed.
+std::optional<ReplayFigures> replayOnce(const std::string& binary, const std::string& replay,
+                                        const Terminal& terminal, const Flight& flight) {
+  Run run({binary, "--mute", "--replay", replay}, terminal.term, terminal.terminfo);
+  std::optional<Sample> first, last;
+  bool over = false;
+  const double until = seconds() + 600;
+  while (!over && seconds() < until) {
+    if (!run.read(0.05)) {
+      int status = 0;
+      if (waitpid(run.pid(), &status, WNOHANG | WNOWAIT) == run.pid()) break;
+      continue;
+    }
+    if (run.showsPit()) {
+      const Sample now = sample(run.pid(), run.bytes());
+      if (!first) first = now;
+      last = now;
+    } else if (first) {
+      over = true;
+    }
+  }
+  const long peak = run.waitForEnd(600);
+  if (!first || !last || flight.turns == 0) return std::nullopt;
+  const double turns = flight.turns;
+  return ReplayFigures{static_cast<double>(last->bytes - first->bytes) / turns,
+                       static_cast<double>(last->writes - first->writes) / turns,
+                       static_cast<double>(last->cpu - first->cpu) / turns / 1000.0, peak / 1024.0};
+}
+
+// The figures of `rounds` replays: the median of each (CPU varies from run to run).
+void meterReplay(const std::string& binary, const std::string& replay, const Terminal& terminal,
+                 const Flight& flight, int rounds) {
+  std::vector<ReplayFigures> runs;
+  for (int i = 0; i < rounds; ++i) {
+    if (std::optional<ReplayFigures> figures = replayOnce(binary, replay, terminal, flight))
+      runs.push_back(*figures);
+  }
+  if (runs.empty()) {
+    std::printf("%-26s no pit seen\n", terminal.label.c_str());
+    return;
+  }
+  auto median = [&runs](double ReplayFigures::*field) {
+    std::vector<double> values;
+    for (const ReplayFigures& run : runs) values.push_back(run.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  std::printf("%-26s %10.1f %11.2f %11.2f %11.1f %8.1f MB\n", terminal.label.c_str(),
+              median(&ReplayFigures::bytes), median(&ReplayFigures::writes),
+              flight.frames / static_cast<double>(flight.turns), median(&ReplayFigures::cpu),
+              median(&ReplayFigures::peakMb));
+}
+
+void meterStarts(const std::string& binary, const std::string& label, bool mute, int starts,
+                 double idle) {
+  std::vector<double> titles;
+  long peak = 0;
+  for (int i = 0; i < starts; ++i) {
+    std::vector<std::string> argv = {binary};
+    if (mute) argv.push_back("--mute");
+    Run run(argv, "xterm-256color", "");
+    const double until = seconds() + 10;
+    while (!run.shows("Choose one:") && seconds() < until) run.read(0.001);
+    titles.push_back((seconds() - run.started()) * 1000.0);
+    if (i == 0 && idle > 0) {
+      // The menu left alone, once whatever follows the title (the sound) has settled.
+      const double settle = seconds() + 0.5;
+      while (seconds() < settle) run.read(0.05);
+      const Sample before = sample(run.pid(), run.bytes());
+      const double stop = seconds() + idle;
+      while (seconds() < stop) run.read(0.05);
+      const Sample after = sample(run.pid(), run.bytes());
+      std::printf("menu idle %-16s %4.1f s: %lld bytes, %.0f us CPU, %lld wake-ups\n",
+                  label.c_str(), idle, after.bytes - before.bytes,
+                  static_cast<double>(after.cpu - before.cpu) / 1000.0,
+                  after.wakeups - before.wakeups);
+    }
+    run.type("q");
+    peak = std::max(peak, run.waitForEnd(10));
+  }
+  std::sort(titles.begin(), titles.end());
+  std::printf("start %-20s title at %6.2f ms (median of %d, fastest %.2f), peak RSS %.1f MB\n",
+              label.c_str(), titles[titles.size() / 2], starts, titles.front(), peak / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string binary = TARNWICK_BINARY;
+  std::string replay = std::string(TARNWICK_SOURCE_DIR) + "/tests/replays/completed_pit.replay";
+  int starts = 20, rounds = 3;
+  double idle = 2;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--binary") {
+      binary = argv[i + 1];
+    } else if (option == "--replay") {
+      replay = argv[i + 1];
+    } else if (option == "--starts") {
+      starts = std::max(1, std::atoi(argv[i + 1]));
+    } else if (option == "--rounds") {
+      rounds = std::max(1, std::atoi(argv[i + 1]));
+    } else if (option == "--idle") {
+      idle = std::atof(argv[i + 1]);
+    } else {
+      std::fprintf(stderr,
+                   "usage: terminal_meter [--binary PATH] [--replay FILE] [--rounds N] "
+                   "[--starts N] [--idle SECONDS]\n");
+      return 64;
+    }
+  }
+
+  // xterm-256color without rep: the same entry with rep cancelled, compiled by tic.
+  char folder[] = "/tmp/tarnwick-meter-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+  const std::string source = std::string(folder) + "/norep.src";
+  std::ofstream(source) << "tarnwick-norep|xterm-256color without rep,\n"
+                           "\trep@, use=xterm-256color,\n";
+  const std::string tic = std::string("tic -x -o ") + folder + " " + source + " 2>/dev/null";
+  const bool haveNoRep = std::system(tic.c_str()) == 0;
+
+  const Flight flight = firstFlight(replay);
+  std::printf("%s, %s: pit 1 has %d turns in %d frames\n\n", binary.c_str(), replay.c_str(),
+              flight.turns, flight.frames);
+  std::printf("%-26s %10s %11s %11s %11s %11s\n", "pit 1 replayed on a pty", "bytes/turn",
+              "writes/turn", "frames/turn", "CPU us/turn", "peak RSS");
+  meterReplay(binary, replay, {"xterm-256color", "xterm-256color", ""}, flight, rounds);
+  if (haveNoRep) {
+    meterReplay(binary, replay, {"xterm-256color, no rep", "tarnwick-norep", folder}, flight,
+                rounds);
+  } else {
+    std::printf("xterm-256color, no rep     (tic could not compile the entry)\n");
+  }
+  std::printf("\n");
+  meterStarts(binary, "--mute", true, starts, idle);
+  meterStarts(binary, "with sound", false, starts, idle);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
