@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "console/colours.h"
@@ -177,6 +178,22 @@ FrameWriter::FrameWriter(TerminalCaps caps) : caps_(std::move(caps)) {
     while (!(caps_.glyphs[same] == caps_.glyphs[code])) ++same;
     glyphClass_[code] = static_cast<std::uint8_t>(same);
   }
+  // The glyph and foreground part of every cell's look, ahead: the frame compares looks of
+  // many cells.
+  for (int code = 0; code < 256; ++code) {
+    const GlyphBytes& glyph = caps_.glyphs[static_cast<std::size_t>(code)];
+    for (int pc = 0; pc < 16; ++pc) {
+      std::uint32_t foreground = 0;
+      if (!glyph.blank) {
+        foreground = caps_.colours > 0 ? 1u + static_cast<std::uint32_t>(pc)
+                     : wantsBold(pc)   ? 2u
+                                       : 1u;
+      }
+      glyphLook_[static_cast<std::size_t>(code * 16 + pc)] =
+          static_cast<std::uint32_t>(glyphClass_[static_cast<std::size_t>(code)]) << 16 | foreground
+                                                                                              << 8;
+    }
+  }
   cells_.reserve(CellCount);
   trialCells_.reserve(CellCount);
 }
@@ -196,14 +213,9 @@ bool FrameWriter::wantsBold(int pc) const {
 // Cells look alike when they show the same bytes in the same colours as drawn; a blank
 // cell's foreground does not show.
 std::uint32_t FrameWriter::look(const ShownCell& cell) const {
-  const GlyphBytes& glyph = caps_.glyphs[cell.code];
-  std::uint32_t foreground = 0;
-  if (!glyph.blank) {
-    foreground = caps_.colours > 0 ? 1u + cell.foreground : wantsBold(cell.foreground) ? 2u : 1u;
-  }
   std::uint32_t background = cell.background;
   if (background != UnknownBackground && caps_.colours == 0) background = 0;
-  return static_cast<std::uint32_t>(glyphClass_[cell.code]) << 16 | foreground << 8 | background;
+  return glyphLook_[static_cast<std::size_t>(cell.code * 16 + (cell.foreground & 15))] | background;
 }
 
 bool FrameWriter::writable(std::size_t index) const {
@@ -317,26 +329,33 @@ void FrameWriter::draw(State& state, const console::FrameDiff& diff,
   }
 }
 
-void FrameWriter::changedCells(const State& state, const console::FrameDiff& diff,
+bool FrameWriter::changedCells(const State& state, const console::FrameDiff& diff,
                                std::span<const std::uint16_t> candidates,
-                               std::vector<std::uint16_t>& out) const {
+                               std::vector<std::uint16_t>& out, std::size_t enough) const {
   out.clear();
   for (const std::uint16_t index : candidates) {
     const ShownCell& shown = state.picture[index];
     const ShownCell& wanted = diff.drawn(index);
-    if (!(shown == wanted) && look(shown) != look(wanted)) out.push_back(index);
+    if (!(shown == wanted) && look(shown) != look(wanted)) {
+      out.push_back(index);
+      if (out.size() >= enough) return false;
+    }
   }
+  return true;
 }
 
-void FrameWriter::changedCells(const State& state, const console::FrameDiff& diff,
-                               std::vector<std::uint16_t>& out) const {
+bool FrameWriter::changedCells(const State& state, const console::FrameDiff& diff,
+                               std::vector<std::uint16_t>& out, std::size_t enough) const {
   out.clear();
   for (std::size_t index = 0; index < CellCount; ++index) {
     const ShownCell& shown = state.picture[index];
     const ShownCell& wanted = diff.drawn(index);
-    if (!(shown == wanted) && look(shown) != look(wanted))
+    if (!(shown == wanted) && look(shown) != look(wanted)) {
       out.push_back(static_cast<std::uint16_t>(index));
+      if (out.size() >= enough) return false;
+    }
   }
+  return true;
 }
 
 std::size_t FrameWriter::scroll(State& state, const console::FrameDiff& diff, std::string& out) {
@@ -411,22 +430,41 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
     return out_;
   }
   if (changed.empty() && !leftBehind_) return out_;
-  if (leftBehind_) {
-    leftBehind_ = false;
-    changedCells(state_, diff, cells_);
-  } else {
-    changedCells(state_, diff, changed, cells_);
-  }
-  if (!caps_.scrollRegion.empty() && !caps_.index.empty() && !cells_.empty()) {
+  const bool canScroll = !caps_.scrollRegion.empty() && !caps_.index.empty();
+  // A frame that changed most of the screen is most likely the pit's scroll: the scroll is
+  // tried first, and the cells to draw without it are counted only as far as they decide.
+  const bool scrollLikely = canScroll && (leftBehind_ || changed.size() >= 2 * ScreenColumns);
+  std::size_t scrolledCells = 0;
+  if (scrollLikely) {
     trial_ = state_;
     trialOut_.clear();
-    const std::size_t before = scroll(trial_, diff, trialOut_);
+    scrolledCells = scroll(trial_, diff, trialOut_);
     changedCells(trial_, diff, trialCells_);
+    scrolledCells += trialCells_.size();
+  }
+  // With twice the scroll's cells or more, the scroll is shorter for sure: no need to know
+  // how many more there are.
+  const std::size_t enough = scrollLikely ? std::max<std::size_t>(1, 2 * scrolledCells)
+                                          : std::numeric_limits<std::size_t>::max();
+  bool counted = true;
+  if (leftBehind_) {
+    leftBehind_ = false;
+    counted = changedCells(state_, diff, cells_, enough);
+  } else {
+    counted = changedCells(state_, diff, changed, cells_, enough);
+  }
+  if (canScroll && !cells_.empty()) {
+    if (!scrollLikely) {
+      trial_ = state_;
+      trialOut_.clear();
+      scrolledCells = scroll(trial_, diff, trialOut_);
+      changedCells(trial_, diff, trialCells_);
+      scrolledCells += trialCells_.size();
+    }
     // A scroll may cost a blank row more (where erasing does not take the background) and
     // still be shorter; with half the cells or fewer it is shorter for sure.
-    const std::size_t scrolledCells = before + trialCells_.size();
-    if (scrolledCells < cells_.size() + ScreenColumns) {
-      const bool surely = scrolledCells * 2 <= cells_.size();
+    const bool surely = !counted || scrolledCells * 2 <= cells_.size();
+    if (surely || scrolledCells < cells_.size() + ScreenColumns) {
       draw(trial_, diff, trialCells_, trialOut_);
       if (!surely) draw(state_, diff, cells_, out_);
       if (surely || trialOut_.size() < out_.size()) {

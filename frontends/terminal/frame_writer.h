@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,17 +88,22 @@ class FrameWriter {
   bool writable(std::size_t index) const;
   int foregroundIndex(int pc) const;
   bool wantsBold(int pc) const;
-  // The cells of `candidates` (every cell: all) whose look differs from the picture.
-  void changedCells(const State& state, const console::FrameDiff& diff,
-                    std::span<const std::uint16_t> candidates,
-                    std::vector<std::uint16_t>& out) const;
-  void changedCells(const State& state, const console::FrameDiff& diff,
-                    std::vector<std::uint16_t>& out) const;
+  // The cells of `candidates` (every cell: all) whose look differs from the picture, in
+  // `out`. Stops once `enough` are found and then returns false; true when `out` holds
+  // them all.
+  bool changedCells(const State& state, const console::FrameDiff& diff,
+                    std::span<const std::uint16_t> candidates, std::vector<std::uint16_t>& out,
+                    std::size_t enough = std::numeric_limits<std::size_t>::max()) const;
+  bool changedCells(const State& state, const console::FrameDiff& diff,
+                    std::vector<std::uint16_t>& out,
+                    std::size_t enough = std::numeric_limits<std::size_t>::max()) const;
 
   TerminalCaps caps_;
   // For each code, the lowest code drawn with the same bytes: codes that look alike compare
   // equal.
   std::array<std::uint8_t, 256> glyphClass_{};
+  // look() of a cell of each code (16 a row) and foreground, but its background.
+  std::array<std::uint32_t, 256 * 16> glyphLook_{};
   bool valid_ = false;
   bool scrolled_ = false;
   bool leftBehind_ = false;  // a cell could not be written: compare every cell next time
