@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <system_error>
 #include <thread>
 
 #include "console/cp437.h"
+#include "console/decimal_text.h"
 #include "console/number_format.h"
 
 namespace tarnwick::halloffame {
@@ -104,13 +104,11 @@ bool readScoreNumber(std::string_view field, float& value) {
   }
   if (p != field.size()) return false;
 
-  std::string_view body = field.substr(mantissaStart);  // from_chars takes no sign
-  float magnitude = 0;
-  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), magnitude,
-                                   std::chars_format::general);
-  if (ec != std::errc{} || end != body.data() + body.size()) return false;
+  // Read without its sign, which may be a '+'.
+  const std::optional<float> magnitude = console::readFloat(field.substr(mantissaStart));
+  if (!magnitude) return false;
   // -0 reads as 0, so that it is written back as "0".
-  value = magnitude == 0 ? 0.0f : (negative ? -magnitude : magnitude);
+  value = *magnitude == 0 ? 0.0f : (negative ? -*magnitude : *magnitude);
   return true;
 }
 
