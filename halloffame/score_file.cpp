@@ -292,8 +292,8 @@ std::string formatScoreText(const HallOfFame& table) {
   return text;
 }
 
-ScoreFile::ScoreFile(std::filesystem::path path, bool writable)
-    : path_(std::move(path)), writable_(writable) {}
+ScoreFile::ScoreFile(std::filesystem::path path, bool writable, SaveTurn turn)
+    : path_(std::move(path)), writable_(writable), turn_(std::move(turn)) {}
 
 std::filesystem::path ScoreFile::lockPath() const { return withSuffix(path_, ".lock"); }
 
@@ -343,6 +343,25 @@ ScoreFileRead ScoreFile::read() const {
 }
 
 SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting) const {
+  if (!turn_ || !writable_) return saveHere(entry, waiting);
+  std::optional<SaveResult> saved;
+  const std::string problem = turn_(waiting, [&] { saved = saveHere(entry, waiting); });
+  if (!saved) {
+    // No turn came: the table shown is the one read without it.
+    SaveResult result;
+    result.slot = mergeEntry(result.table, read().entries, entry);
+    result.problem = problem.empty() ? path_.filename().string() + " could not be saved" : problem;
+    return result;
+  }
+  if (!problem.empty()) {
+    saved->written = false;
+    saved->problem = problem;
+    saved->note.clear();
+  }
+  return std::move(*saved);
+}
+
+SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& waiting) const {
   SaveResult result;
   const std::string name = path_.filename().string();
   // Where no locked read is possible, the table shown is the one read without the lock.

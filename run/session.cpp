@@ -138,8 +138,9 @@ int Session::play(console::Backend& backend, const AudioOpener& openAudio) {
   console::Console console(backend, loudspeaker ? *loudspeaker : silence);
   if (player_) console.setInputSource(&*player_);
   if (recorder_) console.setRecorder(recorder_.get());
-  const halloffame::ScoreFile scoreFile(replayScores_ ? replayScores_->file()
-                                                      : std::filesystem::path(ScoreFileName));
+  const halloffame::ScoreFile scoreFile =
+      replayScores_ ? halloffame::ScoreFile(replayScores_->file())
+                    : halloffame::ScoreFile(ScoreFileName, true, scoreTurn_);
 
   int status = ExitOk;
   game::GameState state;
