@@ -1,15 +1,21 @@
-# The two set-up commands: `make play` and `make test`. Both install what is missing first;
-# `make play` builds the game alone, `make test` every test and benchmark as well.
+# The set-up commands: `make play`, `make test` and `make web`. All install what is missing
+# first; `make play` builds the game alone, `make test` every test and benchmark and the
+# browser page as well, `make web` the browser page.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The browser page: its emscripten build, and the folder to serve.
+WEB_BUILD ?= build-emscripten
+WEB ?= build-web
+FONT ?= /usr/share/consolefonts/default8x16.psf.gz
 
-.PHONY: play test deps configure game build
+.PHONY: play test deps configure game build web
 
 deps:
 	@./tools/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTARNWICK_WEB_SITE=$(abspath $(WEB)) >/dev/null
 
 game: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick
@@ -20,5 +26,18 @@ build: configure
 play: game
 	@./$(BUILD)/tarnwick
 
-test: build
+test: build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The page's font is made from the PSF font by a tool of the native build, then the core and
+# the page are built with emscripten into $(WEB): index.html, tarnwick.js, tarnwick.wasm and
+# the font.
+web: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick_web_font
+	@mkdir -p $(WEB_BUILD)
+	@./$(BUILD)/frontends/web/tarnwick_web_font $(FONT) $(WEB_BUILD)/default8x16.glyphs
+	@emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTARNWICK_WEB_SITE=$(abspath $(WEB)) \
+	  -DTARNWICK_WEB_GLYPHS=$(abspath $(WEB_BUILD))/default8x16.glyphs >/dev/null
+	@cmake --build $(WEB_BUILD) -j $(JOBS) --target tarnwick_web
+	@echo "$(WEB)/: $$(du -cb $(addprefix $(WEB)/,index.html tarnwick.js tarnwick.wasm default8x16.glyphs) | tail -1 | cut -f1) bytes; serve it with python3 -m http.server -d $(WEB)"

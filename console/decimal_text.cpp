@@ -16,10 +16,9 @@ namespace tarnwick::console {
 
 namespace {
 
-// libstdc++ 11 and later define it once floating-point from_chars and to_chars are in.
+// libstdc++ 11 and later define it once floating-point from_chars and to_chars are in;
+// libc++ 13 (the browser build's) has neither.
 #if defined(__cpp_lib_to_chars)
-constexpr bool HaveFloatingCharconv = true;
-
 template <typename Float>
 std::optional<Float> readWithFromChars(std::string_view text) {
   Float value{};
@@ -34,15 +33,6 @@ std::string toCharsText(double value) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
-#else
-constexpr bool HaveFloatingCharconv = false;
-
-template <typename Float>
-std::optional<Float> readWithFromChars(std::string_view) {
-  return std::nullopt;
-}
-
-std::string toCharsText(double) { return {}; }
 #endif
 
 constexpr int MostDigits = std::numeric_limits<double>::max_digits10;
@@ -159,18 +149,27 @@ std::string shortestText(double value) {
 }  // namespace fallback
 
 std::optional<float> readFloat(std::string_view text) {
-  if constexpr (HaveFloatingCharconv) return readWithFromChars<float>(text);
+#if defined(__cpp_lib_to_chars)
+  return readWithFromChars<float>(text);
+#else
   return fallback::readFloat(text);
+#endif
 }
 
 std::optional<double> readDouble(std::string_view text) {
-  if constexpr (HaveFloatingCharconv) return readWithFromChars<double>(text);
+#if defined(__cpp_lib_to_chars)
+  return readWithFromChars<double>(text);
+#else
   return fallback::readDouble(text);
+#endif
 }
 
 std::string shortestText(double value) {
-  if constexpr (HaveFloatingCharconv) return toCharsText(value);
+#if defined(__cpp_lib_to_chars)
+  return toCharsText(value);
+#else
   return fallback::shortestText(value);
+#endif
 }
 
 }  // namespace tarnwick::console
