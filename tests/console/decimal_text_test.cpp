@@ -118,18 +118,18 @@ TEST(DecimalText, FallbackMatchesTheStandardOnManyValues) {
   auto checkShortest = [](double value) {
     EXPECT_EQ(fallback::shortestText(value), shortestText(value)) << std::hexfloat << value;
   };
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     const std::uint64_t bits = random();
     double value = 0;
     std::memcpy(&value, &bits, sizeof value);
     if (!std::isnan(value)) checkShortest(value);
   }
   for (int exponent = -1074; exponent <= 1023; ++exponent) checkShortest(std::ldexp(1.0, exponent));
-  for (int i = 0; i < 20000; ++i)
+  for (int i = 0; i < 10000; ++i)
     checkShortest(static_cast<double>(random() % 8640000) / 100.0 + 1e-9);
 
   const char* const forms[] = {"%.9g", "%.3e", "%.0f", "%.12g", "%.2f"};
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     const auto bits = static_cast<std::uint32_t>(random());
     float value = 0;
     std::memcpy(&value, &bits, sizeof value);

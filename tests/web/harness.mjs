@@ -37,7 +37,12 @@ export async function serveSite() {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   // localhost: a secure context, as the README's `python3 -m http.server` gives.
   const origin = `http://localhost:${server.address().port}`;
-  return { origin, requests, close: () => new Promise((resolve) => server.close(resolve)) };
+  // Closed at once, keep-alive connections and all: the page then has no server.
+  const close = () => new Promise((resolve) => {
+    server.close(() => resolve());
+    server.closeAllConnections();
+  });
+  return { origin, requests, close };
 }
 
 // Chromium with a profile of its own (so its storage is fresh), every request outside
@@ -61,6 +66,7 @@ export async function launchBrowser(origin, viewport = { width: 1400, height: 11
   return {
     context,
     outside,
+    profile,
     async close() {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });

@@ -58,7 +58,7 @@ async function enterAndLeave(page, name) {
 }
 
 describe("the page", { concurrency: 4 }, () => {
-  test("loads its own four files with no console error and shows the title menu", async () => {
+  test("loads its own four files with no console error, shows the title menu, plays offline", async () => {
     await withBrowser(async ({ context, server }) => {
       const asked = server.requests.length;
       const { page, errors } = await openPage(context, server.origin);
@@ -75,6 +75,12 @@ describe("the page", { concurrency: 4 }, () => {
       const hint = await page.textContent("#hint");
       assert.match(hint, /arrow keys/);
       assert.match(hint, /Sound: on/);
+      // Once loaded, it plays on with no server at all.
+      await server.close();
+      await startGame(page);
+      const level = levelOf(await screenText(page));
+      await sleep(500);
+      assert.ok(levelOf(await screenText(page)) > level, "the pit stood still");
       assert.deepEqual(errors, []);
     });
   });
@@ -102,7 +108,7 @@ describe("the page", { concurrency: 4 }, () => {
           execFileSync(referenceTool, [path.join(work, "cells"), String(canvas.width),
                                        String(canvas.height), path.join(work, "reference.png")]);
           const shot = await page.locator("#screen").screenshot();
-          if (screenshots) fs.writeFileSync(path.join(screenshots, `web-title-${scale}x.png`), shot);
+          if (screenshots) await page.screenshot({ path: path.join(screenshots, `web-title-${scale}x.png`) });
           const seen = readPng(shot), wanted = readPng(fs.readFileSync(path.join(work, "reference.png")));
           assert.equal(seen.width, wanted.width);
           assert.equal(seen.height, wanted.height);
@@ -131,6 +137,7 @@ describe("the page", { concurrency: 4 }, () => {
       const first = levelOf(await screenText(page));
       await sleep(1000);
       const later = levelOf(await screenText(page));
+      if (screenshots) await page.screenshot({ path: path.join(screenshots, "web-pit.png") });
       // About 20 turns a second at the default pace.
       assert.ok(later >= first + 10, `level ${first}, then ${later} a second later`);
       await loseAgainstTheWall(page);
