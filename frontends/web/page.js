@@ -47,7 +47,6 @@
       this.keysHint = document.getElementById("keys");
       this.soundButton = document.getElementById("sound");
       this.waking = null;  // the wait in progress
-      this.started = false;
       this.font = null;
       this.audio = null;
       this.toneLog = [];
@@ -100,7 +99,6 @@
         this.putFile(ScoreFile, stored[ScoreFile]);
         removeRunDependency("scores");
       });
-      this.started = true;
     }
 
     // --- Screen --------------------------------------------------------------------------
@@ -135,11 +133,12 @@
     }
 
     fit() {
-      if (Module._web_resize) Module._web_resize(this.room().width, this.room().height);
+      if (Module.calledRun) Module._web_resize(this.room().width, this.room().height);
     }
 
     // The part x, y, width, height of the picture at `pointer` (0xAARRGGBB, `stride` a row)
-    // onto the canvas (ImageData holds R, G, B, A bytes: 0xAABBGGRR words).
+    // onto the canvas (ImageData holds R, G, B, A bytes: 0xAABBGGRR words). Each part goes up
+    // alone: in a pit most cells of a row stay as they were.
     draw(pointer, stride, x, y, width, height) {
       const source = HEAPU32, out = this.pixels, canvasWidth = this.canvas.width;
       for (let row = y; row < y + height; ++row) {
@@ -158,7 +157,7 @@
 
     onKeyDown(event) {
       this.startSound();
-      if (!this.started || !Module._web_key_down) return;
+      if (!Module.calledRun) return;  // no program yet to take keys
       const buffer = Module._web_key_buffer(), half = Module._web_key_buffer_half();
       stringToUTF8(event.code, buffer, half);
       stringToUTF8(event.key, buffer + half, half);
@@ -203,7 +202,7 @@
 
     // The game clock and the sound stand still while the tab is hidden.
     onVisibility() {
-      if (Module._web_visibility) Module._web_visibility(document.hidden ? 1 : 0);
+      if (Module.calledRun) Module._web_visibility(document.hidden ? 1 : 0);
       if (this.audio) {
         if (document.hidden) this.audio.suspend();
         else this.audio.resume();

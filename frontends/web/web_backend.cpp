@@ -34,6 +34,8 @@ EM_JS(void, jsDraw, (const std::uint32_t* pixels, int stride, int x, int y, int 
   Module.web.draw(pixels, stride, x, y, width, height);
 });
 
+EM_JS(int, jsPageHidden, (), { return document.hidden ? 1 : 0; });
+
 // Resolves after `milliseconds` (Infinity: never by itself), at a keydown for the game when
 // `wakeOnKey`, and when the tab is hidden or shown.
 EM_ASYNC_JS(void, jsWait, (double milliseconds, int wakeOnKey), {
@@ -57,6 +59,7 @@ WebBackend::WebBackend(textmode::Cp437Glyphs glyphs)
     : text_(std::move(glyphs)), scaler_(text_.width(), text_.height()) {
   currentBackend = this;
   resize(jsRoomWidth(), jsRoomHeight());
+  if (jsPageHidden()) setHidden(true);  // a tab opened behind another
 }
 
 WebBackend::~WebBackend() {

@@ -31,6 +31,43 @@ async function withBrowser(body, viewport) {
   assert.deepEqual(browser.outside, [], "the page asked for something outside its site");
 }
 
+// The screen last presented, as the page gives it: code, foreground, background a cell.
+async function screenCells(page) {
+  return page.evaluate(() =>
+    Array.from(HEAPU8.subarray(Module._web_screen_cells(), Module._web_screen_cells() + 6000)));
+}
+
+// A screenshot of the canvas against the picture the window's renderer makes of the same
+// screen from the PSF font itself (web_reference_picture).
+async function matchesReference(page, name) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-picture-"));
+  try {
+    const size = await page.evaluate(() => [document.getElementById("screen").width,
+                                            document.getElementById("screen").height]);
+    const cells = await screenCells(page);
+    const shot = await page.locator("#screen").screenshot();
+    assert.deepEqual(await screenCells(page), cells, `${name}: the screen changed meanwhile`);
+    if (screenshots) await page.screenshot({ path: path.join(screenshots, `web-${name}.png`) });
+    fs.writeFileSync(path.join(work, "cells"), Buffer.from(cells));
+    execFileSync(referenceTool, [path.join(work, "cells"), String(size[0]), String(size[1]),
+                                 path.join(work, "reference.png")]);
+    const seen = readPng(shot), wanted = readPng(fs.readFileSync(path.join(work, "reference.png")));
+    assert.deepEqual([seen.width, seen.height], [wanted.width, wanted.height], name);
+    let differing = 0, first = -1;
+    for (let i = 0; i < wanted.pixels.length; ++i) {
+      if (seen.pixels[i] !== wanted.pixels[i]) {
+        if (first < 0) first = i;
+        ++differing;
+      }
+    }
+    assert.equal(differing, 0, `${name}: ${differing} pixels differ, the first at x ` +
+                 `${first % seen.width}, y ${Math.floor(first / seen.width)}: ` +
+                 `${seen.pixels[first]?.toString(16)} for ${wanted.pixels[first]?.toString(16)}`);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
 // Starts a game from the title menu and waits for the pit.
 async function startGame(page) {
   await page.keyboard.press("s");
@@ -99,38 +136,26 @@ describe("the page", { concurrency: 4 }, () => {
         // One canvas pixel on one screen pixel, on whole pixels: no resampling, no blur.
         assert.deepEqual(canvas.box.slice(2), [canvas.width, canvas.height]);
         assert.ok(canvas.box.every(Number.isInteger), `placed at ${canvas.box}`);
+        await matchesReference(page, `title-${scale}x`);
 
-        const work = fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-picture-"));
-        try {
-          const cells = await page.evaluate(() =>
-            Array.from(HEAPU8.subarray(Module._web_screen_cells(), Module._web_screen_cells() + 6000)));
-          fs.writeFileSync(path.join(work, "cells"), Buffer.from(cells));
-          execFileSync(referenceTool, [path.join(work, "cells"), String(canvas.width),
-                                       String(canvas.height), path.join(work, "reference.png")]);
-          const shot = await page.locator("#screen").screenshot();
-          if (screenshots) await page.screenshot({ path: path.join(screenshots, `web-title-${scale}x.png`) });
-          const seen = readPng(shot), wanted = readPng(fs.readFileSync(path.join(work, "reference.png")));
-          assert.equal(seen.width, wanted.width);
-          assert.equal(seen.height, wanted.height);
-          let differing = 0, first = -1;
-          for (let i = 0; i < wanted.pixels.length; ++i) {
-            if (seen.pixels[i] !== wanted.pixels[i]) {
-              if (first < 0) first = i;
-              ++differing;
-            }
-          }
-          assert.equal(differing, 0, `${differing} pixels differ, the first at x ${first % seen.width}, ` +
-                       `y ${Math.floor(first / seen.width)}: ${seen.pixels[first]?.toString(16)} ` +
-                       `for ${wanted.pixels[first]?.toString(16)}`);
-        } finally {
-          fs.rmSync(work, { recursive: true, force: true });
+        // The pit's colours too (the title's are greys), paused where no cell blinks.
+        await startGame(page);
+        for (let tries = 0; ; ++tries) {
+          await page.keyboard.press("p");
+          await sleep(100);
+          const cells = await screenCells(page);
+          if (!cells.some((value, i) => i % 3 === 1 && value >= 16)) break;
+          assert.ok(tries < 20, "a cruiser blinked in every pause");
+          await page.keyboard.press("p");
+          await sleep(300);
         }
+        await matchesReference(page, `pit-${scale}x`);
         assert.deepEqual(errors, []);
       }, viewport);
     }
   });
 
-  test("keys typed start a game, the level count rises, and the sound starts", async () => {
+  test("keys typed start a game, the level count rises, and the sound starts and stops", async () => {
     await withBrowser(async ({ context, server }) => {
       const { page, errors } = await openPage(context, server.origin);
       await startGame(page);
@@ -148,6 +173,16 @@ describe("the page", { concurrency: 4 }, () => {
       assert.equal(sound.state, "running");
       assert.ok(sound.tones.length > 0 && sound.tones.every((f) => f > 0),
                 `the wall's tones: ${sound.tones}`);
+
+      // The switch turns it off, gives the keys back to the game, and is remembered.
+      await page.click("#sound");
+      assert.equal(await page.textContent("#sound"), "Sound: off");
+      await sleep(100);
+      assert.deepEqual(await page.evaluate(() => [Module.web.master.gain.value, document.activeElement.id]),
+                       [0, "screen"]);
+      await page.reload();
+      await waitForScreen(page, (text) => text.includes("Choose one:"));
+      assert.equal(await page.textContent("#sound"), "Sound: off");
       assert.deepEqual(errors, []);
     });
   });
