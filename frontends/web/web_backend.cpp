@@ -34,6 +34,7 @@ EM_JS(void, jsDraw, (const std::uint32_t* pixels, int stride, int x, int y, int 
   Module.web.draw(pixels, stride, x, y, width, height);
 });
 
+// Whether the tab is hidden now.
 EM_JS(int, jsPageHidden, (), { return document.hidden ? 1 : 0; });
 
 // Resolves after `milliseconds` (Infinity: never by itself), at a keydown for the game when

@@ -138,8 +138,10 @@ describe("the page", { concurrency: 4 }, () => {
         assert.ok(canvas.box.every(Number.isInteger), `placed at ${canvas.box}`);
         await matchesReference(page, `title-${scale}x`);
 
-        // The pit's colours too (the title's are greys), paused where no cell blinks.
+        // The pit's colours too (the title's are greys), once it fills the screen, paused
+        // where no cell blinks.
         await startGame(page);
+        await sleep(1300);
         for (let tries = 0; ; ++tries) {
           await page.keyboard.press("p");
           await sleep(100);
