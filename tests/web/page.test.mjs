@@ -94,7 +94,7 @@ async function enterAndLeave(page, name) {
   return table;
 }
 
-describe("the page", { concurrency: 4 }, () => {
+describe("the page", { concurrency: 6 }, () => {
   test("loads its own four files with no console error, shows the title menu, plays offline", async () => {
     await withBrowser(async ({ context, server }) => {
       const asked = server.requests.length;
@@ -230,6 +230,21 @@ describe("the page", { concurrency: 4 }, () => {
       const stored = await storedFiles(page);
       assert.equal(stored["tarnwick.sco.bad"], damaged);
       assert.match(stored["tarnwick.sco"], /^"ANN",99999\r\n"DOT",\d+\r\n/);
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test("without the browser's storage a score is shown but said not saved", async () => {
+    await withBrowser(async ({ context, server }) => {
+      await context.addInitScript(() => {
+        Object.defineProperty(window, "indexedDB", { get() { throw new Error("storage is off"); } });
+      });
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      const table = await enterAndLeave(page, "ANN");
+      assert.match(table.split("\n")[7], /1\. +\d+ +ANN/, table);
+      assert.match(table.split("\n")[21], /^Score not saved: the browser's storage cannot be read/, table);
       assert.deepEqual(errors, []);
     });
   });
