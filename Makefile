@@ -1,18 +1,24 @@
 # The two set-up commands: `make play` and `make test`. Both install what is missing first;
-# `make play` builds the game alone, `make test` every test and benchmark as well.
-# Besides them: `make install` (PREFIX, default /usr/local; DESTDIR to stage elsewhere) and
-# `make deb` (the Debian package, in the build folder).
+# `make play` builds the game alone, `make test` every test and benchmark and the browser page
+# as well. Besides them: `make web` (the browser page), `make install` (PREFIX, default
+# /usr/local; DESTDIR to stage elsewhere) and `make deb` (the Debian package, in the build
+# folder).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# The browser page: its emscripten build, and the folder to serve.
+WEB_BUILD ?= build-emscripten
+WEB ?= build-web
+FONT ?= /usr/share/consolefonts/default8x16.psf.gz
 
-.PHONY: play test deps configure game build install deb
+.PHONY: play test deps configure game build web install deb
 
 deps:
 	@./tools/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTARNWICK_WEB_SITE=$(abspath $(WEB)) >/dev/null
 
 game: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick
@@ -23,7 +29,7 @@ build: configure
 play: game
 	@./$(BUILD)/tarnwick
 
-test: build
+test: build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The game to $(PREFIX)/games (Debian's place for local games: /usr/local/games), the rest
@@ -35,3 +41,16 @@ install: build
 # tarnwick_VERSION_ARCH.deb in $(BUILD).
 deb: build
 	@cd $(BUILD) && umask 022 && cpack -G DEB
+
+# The page's font is made from the PSF font by a tool of the native build, then the core and
+# the page are built with emscripten into $(WEB): index.html, tarnwick.js, tarnwick.wasm and
+# the font.
+web: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick_web_font
+	@mkdir -p $(WEB_BUILD)
+	@./$(BUILD)/frontends/web/tarnwick_web_font $(FONT) $(WEB_BUILD)/default8x16.glyphs
+	@emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTARNWICK_WEB_SITE=$(abspath $(WEB)) \
+	  -DTARNWICK_WEB_GLYPHS=$(abspath $(WEB_BUILD))/default8x16.glyphs >/dev/null
+	@cmake --build $(WEB_BUILD) -j $(JOBS) --target tarnwick_web
+	@echo "$(WEB)/: $$(du -cb $(addprefix $(WEB)/,index.html tarnwick.js tarnwick.wasm default8x16.glyphs) | tail -1 | cut -f1) bytes; serve it with python3 -m http.server -d $(WEB)"

@@ -29,8 +29,8 @@ namespace {
 
 using namespace tarnwick;
 
-// The loudspeaker, where this build has one.
-run::AudioOpener loudspeaker() {
+// The loudspeaker, where this build has one; a build with no front end never asks.
+[[maybe_unused]] run::AudioOpener loudspeaker() {
 #ifdef TARNWICK_HAVE_SDL
   return [](std::function<double()> gameClock, std::string& whyNot) {
     return std::unique_ptr<console::AudioOut>(sdl::SdlAudio::open(std::move(gameClock), whyNot));

@@ -1,7 +1,7 @@
 // The 24-bit generator and its reseed from the timer.
 #include "console/random_generator.h"
 
-#include <bit>
+#include <cstring>
 
 namespace tarnwick::console {
 
@@ -18,7 +18,10 @@ float RandomGenerator::uniform() {
 }
 
 void RandomGenerator::reseed(double t) {
-  const auto bits = std::bit_cast<std::uint64_t>(t);
+  // The bits of t as an 8-byte real (memcpy: what std::bit_cast does, on every library).
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof t);
+  std::memcpy(&bits, &t, sizeof bits);
   const auto high = static_cast<std::uint32_t>((bits >> 48) & 0xFFFF);
   const auto next = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
   state_ = ((high ^ next) << 8) | (state_ & 0xFF);

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <system_error>
 #include <thread>
 
 #include "console/cp437.h"
+#include "console/decimal_text.h"
 #include "console/number_format.h"
 
 namespace tarnwick::halloffame {
@@ -104,13 +104,11 @@ bool readScoreNumber(std::string_view field, float& value) {
   }
   if (p != field.size()) return false;
 
-  std::string_view body = field.substr(mantissaStart);  // from_chars takes no sign
-  float magnitude = 0;
-  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), magnitude,
-                                   std::chars_format::general);
-  if (ec != std::errc{} || end != body.data() + body.size()) return false;
+  // Read without its sign, which may be a '+'.
+  const std::optional<float> magnitude = console::readFloat(field.substr(mantissaStart));
+  if (!magnitude) return false;
   // -0 reads as 0, so that it is written back as "0".
-  value = magnitude == 0 ? 0.0f : (negative ? -magnitude : magnitude);
+  value = *magnitude == 0 ? 0.0f : (negative ? -*magnitude : *magnitude);
   return true;
 }
 
@@ -294,8 +292,8 @@ std::string formatScoreText(const HallOfFame& table) {
   return text;
 }
 
-ScoreFile::ScoreFile(std::filesystem::path path, bool writable)
-    : path_(std::move(path)), writable_(writable) {}
+ScoreFile::ScoreFile(std::filesystem::path path, bool writable, SaveTurn turn)
+    : path_(std::move(path)), writable_(writable), turn_(std::move(turn)) {}
 
 std::filesystem::path ScoreFile::lockPath() const { return withSuffix(path_, ".lock"); }
 
@@ -345,6 +343,25 @@ ScoreFileRead ScoreFile::read() const {
 }
 
 SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting) const {
+  if (!turn_ || !writable_) return saveHere(entry, waiting);
+  std::optional<SaveResult> saved;
+  const std::string problem = turn_(waiting, [&] { saved = saveHere(entry, waiting); });
+  if (!saved) {
+    // No turn came: the table shown is the one read without it.
+    SaveResult result;
+    result.slot = mergeEntry(result.table, read().entries, entry);
+    result.problem = problem.empty() ? path_.filename().string() + " could not be saved" : problem;
+    return result;
+  }
+  if (!problem.empty()) {
+    saved->written = false;
+    saved->problem = problem;
+    saved->note.clear();
+  }
+  return std::move(*saved);
+}
+
+SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& waiting) const {
   SaveResult result;
   const std::string name = path_.filename().string();
   // Where no locked read is possible, the table shown is the one read without the lock.

@@ -66,10 +66,21 @@ struct SaveResult {
 // terminating signal): the file is then left as it was.
 using LockWaitHook = std::function<void(bool first)>;
 
+// A home of the score file beyond its folder, shared with games elsewhere (the browser's
+// storage, which every tab of the page shares): save's locked read, merge and write run
+// inside a turn of it. The turn takes the home's own lock (telling `waiting` if it has to
+// wait, as save does), puts the file as the home holds it in place, calls
+// `readMergeWrite` once, puts the file back into the home and releases the lock. Returns
+// "" or why the entry could not be kept there; without calling `readMergeWrite`, the file
+// is left as it was.
+using SaveTurn = std::function<std::string(const LockWaitHook& waiting,
+                                           const std::function<void()>& readMergeWrite)>;
+
 class ScoreFile {
  public:
   // `writable` false (replays) reads the file but never writes, locks or creates anything.
-  explicit ScoreFile(std::filesystem::path path, bool writable = true);
+  // With a `turn`, every save runs inside it.
+  explicit ScoreFile(std::filesystem::path path, bool writable = true, SaveTurn turn = {});
 
   const std::filesystem::path& path() const { return path_; }
   bool writable() const { return writable_; }
@@ -94,12 +105,16 @@ class ScoreFile {
   // link is a table shared with other folders: the file it leads to is replaced, with the
   // lock and the temporary file beside it, and only when it reads cleanly as a score file,
   // so that a link never turns the game on another file. When not writable, nothing is
-  // touched and `problem` is empty.
+  // touched and `problem` is empty. With a turn, all of that happens inside it; what the
+  // turn says went wrong becomes `problem` and the entry counts as not written.
   SaveResult save(const ScoreEntry& entry, const LockWaitHook& waiting = {}) const;
 
  private:
+  SaveResult saveHere(const ScoreEntry& entry, const LockWaitHook& waiting) const;
+
   std::filesystem::path path_;
   bool writable_;
+  SaveTurn turn_;
 };
 
 }  // namespace tarnwick::halloffame

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/decimal_text.h"
 
 namespace tarnwick::replay {
 
@@ -95,8 +96,7 @@ std::string formatTimer(double seconds) {
                   magnitude % 100);
     return buffer;
   }
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-  return std::string(buffer, result.ptr);
+  return console::shortestText(seconds);
 }
 
 std::string_view trim(std::string_view text) {
@@ -160,12 +160,8 @@ std::optional<Number> parseWhole(std::string_view text) {
 
 std::optional<double> parseTimer(std::string_view text) {
   if (text.empty() || text.front() == '+') return std::nullopt;
-  double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
-      !(value >= 0 && value < SecondsPerDay)) {
-    return std::nullopt;
-  }
+  const std::optional<double> value = console::readDouble(text);
+  if (!value || !(*value >= 0 && *value < SecondsPerDay)) return std::nullopt;
   return value;
 }
 

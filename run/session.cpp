@@ -205,8 +205,9 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
                            loudspeaker ? static_cast<console::AudioOut&>(*loudspeaker) : silence);
   if (player_) console.setInputSource(&*player_);
   if (recorder_) console.setRecorder(recorder_.get());
-  const halloffame::ScoreFile scoreFile(replayScores_ ? replayScores_->file()
-                                                      : scoreFilePath(options_));
+  const halloffame::ScoreFile scoreFile =
+      replayScores_ ? halloffame::ScoreFile(replayScores_->file())
+                    : halloffame::ScoreFile(scoreFilePath(options_), true, scoreTurn_);
 
   int status = ExitOk;
   game::GameState state;

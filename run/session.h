@@ -9,10 +9,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "console/audio_out.h"
 #include "console/backend.h"
 #include "console/screen.h"
+#include "halloffame/score_file.h"
 #include "replay/replay_file.h"
 #include "run/options.h"
 #include "run/score_place.h"
@@ -43,6 +45,10 @@ class Session {
   // left as the program left it. A console::SignalStop passes through to the front end.
   int play(console::Backend& backend, const AudioOpener& openAudio);
 
+  // Where the front end keeps the score file beyond the current directory (the browser's
+  // storage): the saves of later plays run in its turn. A replay's private copy takes none.
+  void setScoreTurn(halloffame::SaveTurn turn) { scoreTurn_ = std::move(turn); }
+
   // Once the front end has given the screen back: says on `errors` where a replay went out
   // of step, that the sound was off and why, and whether the recording is incomplete. Returns the
   // final exit status.
@@ -65,6 +71,7 @@ class Session {
   std::optional<replay::ReplayPlayer> player_;
   std::unique_ptr<ReplayScores> replayScores_;
   std::unique_ptr<replay::ReplayRecorder> recorder_;
+  halloffame::SaveTurn scoreTurn_;
   std::string soundOff_;
   std::string outOfStep_;  // where a replay went out of step
   std::string damaged_;    // the damaged line a replay from a pipe stopped at

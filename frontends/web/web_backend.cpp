@@ -1,0 +1,271 @@
+// The browser backend: the screen, keys, clock and waits, through the page's script
+// (page.js, on Module.web).
+#include "frontends/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "console/blink.h"
+#include "console/time_of_day.h"
+
+namespace tarnwick::web {
+
+namespace {
+
+WebBackend* currentBackend = nullptr;
+// The screen last presented, kept for the page's read-back once the run has ended too.
+console::Screen lastShown;
+
+// clang-format off
+EM_JS(int, jsRoomWidth, (), { return Module.web.room().width; });
+EM_JS(int, jsRoomHeight, (), { return Module.web.room().height; });
+
+// The canvas becomes `width` x `height` pixels, black.
+EM_JS(void, jsSetPicture, (int width, int height), { Module.web.setPicture(width, height); });
+
+// Puts the part x, y, width, height of `pixels` (0xAARRGGBB, `stride` a row) on the canvas.
+EM_JS(void, jsDraw, (const std::uint32_t* pixels, int stride, int x, int y, int width, int height), {
+  Module.web.draw(pixels, stride, x, y, width, height);
+});
+
+// Whether the tab is hidden now.
+EM_JS(int, jsPageHidden, (), { return document.hidden ? 1 : 0; });
+
+// Resolves after `milliseconds` (Infinity: never by itself), at a keydown for the game when
+// `wakeOnKey`, and when the tab is hidden or shown.
+EM_ASYNC_JS(void, jsWait, (double milliseconds, int wakeOnKey), {
+  await Module.web.wait(milliseconds, wakeOnKey !== 0);
+});
+
+// The local time of day from Date, as hours, minutes, seconds and milliseconds in one
+// number: hours * 1e7 + minutes * 1e5 + seconds * 1e3 + milliseconds.
+EM_JS(double, jsTimeOfDay, (), {
+  const now = new Date();
+  return now.getHours() * 1e7 + now.getMinutes() * 1e5 + now.getSeconds() * 1e3 +
+         now.getMilliseconds();
+});
+// clang-format on
+
+constexpr std::uint32_t Black = 0xFF000000u;
+
+}  // namespace
+
+WebBackend::WebBackend(textmode::Cp437Glyphs glyphs)
+    : text_(std::move(glyphs)), scaler_(text_.width(), text_.height()) {
+  currentBackend = this;
+  resize(jsRoomWidth(), jsRoomHeight());
+  if (jsPageHidden()) setHidden(true);  // a tab opened behind another
+}
+
+WebBackend::~WebBackend() {
+  if (currentBackend == this) currentBackend = nullptr;
+}
+
+WebBackend* WebBackend::current() { return currentBackend; }
+
+const console::Screen& WebBackend::lastScreen() { return lastShown; }
+
+// ---------------------------------------------------------------------------------------
+// Clocks.
+
+double WebBackend::now() { return clock_.now(); }  // steady_clock is performance.now() here
+
+std::int32_t WebBackend::hundredthsSinceMidnight() {
+  const auto packed = static_cast<long long>(jsTimeOfDay());
+  return console::hundredthsOfDay(
+      static_cast<int>(packed / 10'000'000), static_cast<int>(packed / 100'000 % 100),
+      static_cast<int>(packed / 1000 % 100), static_cast<long>(packed % 1000) * 1'000'000);
+}
+
+// ---------------------------------------------------------------------------------------
+// Output.
+
+void WebBackend::send(const textmode::PixelRect& rect) {
+  if (rect.empty()) return;
+  jsDraw(output_.data(), scaler_.outputWidth(), rect.x, rect.y, rect.width, rect.height);
+}
+
+void WebBackend::resize(int width, int height) {
+  const textmode::PictureLayout layout = textmode::fitPicture(width, height, text_.width());
+  // The canvas is the picture's box alone; the page centres it on black.
+  scaler_.resize(layout.box.width, layout.box.height);
+  output_.assign(static_cast<std::size_t>(scaler_.outputWidth()) *
+                     static_cast<std::size_t>(scaler_.outputHeight()),
+                 Black);
+  jsSetPicture(scaler_.outputWidth(), scaler_.outputHeight());
+  redrawAll();
+}
+
+void WebBackend::redrawAll() {
+  stale_ = false;
+  if (haveFrame_) {
+    blinkOn_ = console::blinkShows(console::steadyNanos());
+    text_.update(frame_, blinkOn_);
+  }
+  send(scaler_.scale(text_.pixels(), textmode::PixelRect{0, 0, text_.width(), text_.height()},
+                     output_));
+}
+
+void WebBackend::drawFrame() {
+  if (!haveFrame_ || hidden_) return;
+  if (stale_) {
+    redrawAll();
+    return;
+  }
+  blinkOn_ = console::blinkShows(console::steadyNanos());
+  for (const textmode::PixelRect& changed : text_.update(frame_, blinkOn_))
+    send(scaler_.scale(text_.pixels(), changed, output_));
+}
+
+void WebBackend::present(const console::Screen& screen) {
+  frame_ = screen;
+  lastShown = screen;
+  haveFrame_ = true;
+  drawFrame();
+}
+
+// ---------------------------------------------------------------------------------------
+// Input and waits.
+
+KeyClaim WebBackend::keyDown(const KeyDown& down) {
+  KeyDecision decision = decideKeyDown(down);
+  // Keys typed at a game that cannot be seen are not the player's moves.
+  if (!hidden_) {
+    for (console::Key& key : decision.keys) keys_.push_back(std::move(key));
+  }
+  return decision.claim;
+}
+
+void WebBackend::setHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  if (hidden) {
+    clock_.freeze();
+  } else {
+    clock_.thaw();
+    stale_ = true;  // a hidden page may have lost its canvas
+    drawFrame();
+  }
+}
+
+bool WebBackend::waitLoop(double deadline, bool untilKey) {
+  for (;;) {
+    if (untilKey && !keys_.empty()) return true;
+    if (hidden_) {
+      jsWait(console::Forever, 0);  // the clock stands still: only showing the tab ends it
+      continue;
+    }
+    const double remaining = deadline - now();
+    if (remaining <= 0) return !keys_.empty();
+    const bool blinking = haveFrame_ && text_.blinkingCells() > 0;
+    double timeout = remaining;
+    if (blinking)
+      timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
+    // Rounded up: waking a little late is harmless, waking early would spin.
+    jsWait(std::isfinite(timeout) ? std::ceil(timeout * 1000.0) : timeout, untilKey ? 1 : 0);
+    if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
+  }
+}
+
+std::optional<console::Key> WebBackend::readKey() {
+  if (keys_.empty()) return std::nullopt;
+  console::Key key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void WebBackend::sleepUntil(double deadline) { waitLoop(deadline, false); }
+
+bool WebBackend::waitForKey(double deadline) { return waitLoop(deadline, true); }
+
+}  // namespace tarnwick::web
+
+// ---------------------------------------------------------------------------------------
+// What the page calls. Plain exports, called directly (Module._web_...): not through ccall,
+// which waits for a suspended main to return.
+
+namespace {
+
+using tarnwick::web::WebBackend;
+
+// The page writes a keydown's code and key here, each a zero-terminated UTF-8 string.
+constexpr std::size_t KeyTextSize = 64;
+std::array<char, 2 * KeyTextSize> keyText{};
+
+// Bits of web_key_down's `flags`.
+enum KeyFlag : int {
+  ShiftHeld = 1,
+  CtrlHeld = 2,
+  AltHeld = 4,
+  MetaHeld = 8,
+  NumLockOn = 16,
+  AltGraphHeld = 32
+};
+
+std::string_view keyTextAt(std::size_t offset) {
+  const char* text = keyText.data() + offset;
+  return {text, strnlen(text, KeyTextSize)};
+}
+
+}  // namespace
+
+extern "C" {
+
+// Where the page writes a keydown's code (first half) and key (second half).
+EMSCRIPTEN_KEEPALIVE char* web_key_buffer() { return keyText.data(); }
+EMSCRIPTEN_KEEPALIVE int web_key_buffer_half() { return static_cast<int>(KeyTextSize); }
+
+// A keydown, its code and key in the buffer: 0 the browser's, 1 the game's (the page
+// prevents the default), 2 the page's full-screen switch.
+EMSCRIPTEN_KEEPALIVE int web_key_down(int flags) {
+  WebBackend* backend = WebBackend::current();
+  if (backend == nullptr) return 0;
+  tarnwick::web::KeyDown down;
+  down.code = keyTextAt(0);
+  down.key = keyTextAt(KeyTextSize);
+  down.modifiers.shift = (flags & ShiftHeld) != 0;
+  down.modifiers.ctrl = (flags & CtrlHeld) != 0;
+  down.modifiers.alt = (flags & AltHeld) != 0;
+  down.modifiers.meta = (flags & MetaHeld) != 0;
+  down.modifiers.numLock = (flags & NumLockOn) != 0;
+  down.altGraph = (flags & AltGraphHeld) != 0;
+  return static_cast<int>(backend->keyDown(down));
+}
+
+EMSCRIPTEN_KEEPALIVE void web_visibility(int hidden) {
+  if (WebBackend* backend = WebBackend::current()) backend->setHidden(hidden != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
+  if (WebBackend* backend = WebBackend::current()) backend->resize(width, height);
+}
+
+// The screen last presented (blank before the first; kept after the run) as 25 lines of
+// UTF-8 text, its glyphs in Unicode.
+EMSCRIPTEN_KEEPALIVE const char* web_screen_text() {
+  static std::string text;
+  text = tarnwick::web::WebBackend::lastScreen().toText();
+  return text.c_str();
+}
+
+// The same screen cell after cell: code, foreground (16 and up blink), background; 3 x 2000
+// bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_screen_cells() {
+  static std::array<std::uint8_t, 3 * tarnwick::console::CellCount> cells{};
+  const tarnwick::console::Screen& screen = tarnwick::web::WebBackend::lastScreen();
+  for (std::size_t i = 0; i < tarnwick::console::CellCount; ++i) {
+    const tarnwick::console::Cell& cell = screen.cell(i);
+    cells[3 * i] = cell.code;
+    cells[3 * i + 1] = cell.foreground;
+    cells[3 * i + 2] = cell.background;
+  }
+  return cells.data();
+}
+
+}  // extern "C"

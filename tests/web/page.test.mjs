@@ -1,0 +1,317 @@
+// The browser page end to end, in Debian's headless Chromium: it loads with nothing but
+// its own files and no error, shows the title menu drawn pixel for pixel as the window draws
+// it, plays, keeps the hall of fame in the browser's storage across a reload, a damaged
+// stored table and two tabs at once, stands still while hidden, and ends on a clear screen.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { describe, test } from "node:test";
+
+import {
+  launchBrowser, levelOf, loseAgainstTheWall, openPage, pressCharacter, readPng, screenText,
+  serveSite, storedFiles, storeFile, waitForScreen,
+} from "./harness.mjs";
+
+const referenceTool = process.env.TARNWICK_REFERENCE_PICTURE;
+const screenshots = process.env.TARNWICK_WEB_SCREENSHOTS;  // where to keep the pictures, if set
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Each test with a server and a browser of its own: its own requests, empty storage.
+async function withBrowser(body, viewport) {
+  const server = await serveSite();
+  const browser = await launchBrowser(server.origin, viewport);
+  try {
+    await body({ ...browser, server });
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  assert.deepEqual(browser.outside, [], "the page asked for something outside its site");
+}
+
+// The screen last presented, as the page gives it: code, foreground, background a cell.
+async function screenCells(page) {
+  return page.evaluate(() =>
+    Array.from(HEAPU8.subarray(Module._web_screen_cells(), Module._web_screen_cells() + 6000)));
+}
+
+// A screenshot of the canvas against the picture the window's renderer makes of the same
+// screen from the PSF font itself (web_reference_picture).
+async function matchesReference(page, name) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-picture-"));
+  try {
+    const size = await page.evaluate(() => [document.getElementById("screen").width,
+                                            document.getElementById("screen").height]);
+    const cells = await screenCells(page);
+    const shot = await page.locator("#screen").screenshot();
+    assert.deepEqual(await screenCells(page), cells, `${name}: the screen changed meanwhile`);
+    if (screenshots) await page.screenshot({ path: path.join(screenshots, `web-${name}.png`) });
+    fs.writeFileSync(path.join(work, "cells"), Buffer.from(cells));
+    execFileSync(referenceTool, [path.join(work, "cells"), String(size[0]), String(size[1]),
+                                 path.join(work, "reference.png")]);
+    const seen = readPng(shot), wanted = readPng(fs.readFileSync(path.join(work, "reference.png")));
+    assert.deepEqual([seen.width, seen.height], [wanted.width, wanted.height], name);
+    let differing = 0, first = -1;
+    for (let i = 0; i < wanted.pixels.length; ++i) {
+      if (seen.pixels[i] !== wanted.pixels[i]) {
+        if (first < 0) first = i;
+        ++differing;
+      }
+    }
+    assert.equal(differing, 0, `${name}: ${differing} pixels differ, the first at x ` +
+                 `${first % seen.width}, y ${Math.floor(first / seen.width)}: ` +
+                 `${seen.pixels[first]?.toString(16)} for ${wanted.pixels[first]?.toString(16)}`);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// Starts a game from the title menu and waits for the pit.
+async function startGame(page) {
+  await page.keyboard.press("s");
+  await waitForScreen(page, (text) => levelOf(text) !== null);
+}
+
+// Types a name (ë as another layout sends it) and Enter at the name question.
+async function typeName(page, name) {
+  for (const character of name) {
+    if (character === "ë") await pressCharacter(page, "ë", "KeyE");
+    else await page.keyboard.press(character === " " ? "Space" : character);
+  }
+  await page.keyboard.press("Enter");
+}
+
+// From the name question: the name, the table, "N" to the play-again question.
+async function enterAndLeave(page, name) {
+  await typeName(page, name);
+  const table = await waitForScreen(page, (text) => text.includes("Press any key to continue"));
+  await page.keyboard.press("Space");
+  await waitForScreen(page, (text) => text.includes("Do you wish to play again?"));
+  await page.keyboard.press("n");
+  await waitForScreen(page, (text) => text.includes("Good Day!"));
+  return table;
+}
+
+describe("the page", { concurrency: 6 }, () => {
+  test("loads its own four files with no console error, shows the title menu, plays offline", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const asked = server.requests.length;
+      const { page, errors } = await openPage(context, server.origin);
+      const text = await screenText(page);
+      for (const line of ["TARNWICK, an update of Dravelt.", "Choose one:", " Start game",
+                          " P.C. speed", " Game Rules", " About game", " Quit  game"])
+        assert.ok(text.includes(line), `the title menu lacks "${line}":\n${text}`);
+      const firstFrame = await page.evaluate(
+        () => performance.getEntriesByName("tarnwick-first-frame")[0].startTime);
+      console.log(`# first frame ${firstFrame.toFixed(0)} ms after the page began to load`);
+      await sleep(300);
+      const files = server.requests.slice(asked).map((request) => request.path).sort();
+      assert.deepEqual(files, ["/", "/default8x16.glyphs", "/tarnwick.js", "/tarnwick.wasm"]);
+      const hint = await page.textContent("#hint");
+      assert.match(hint, /arrow keys/);
+      assert.match(hint, /Sound: on/);
+      // Once loaded, it plays on with no server at all.
+      await server.close();
+      await startGame(page);
+      const level = levelOf(await screenText(page));
+      await sleep(500);
+      assert.ok(levelOf(await screenText(page)) > level, "the pit stood still");
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test("the canvas shows the window's picture of the screen, pixel for pixel", async () => {
+    // A 4:3 box twice the 640 x 480 picture, and once (the window's 1:1 at a small window).
+    for (const [viewport, scale] of [[{ width: 1400, height: 1100 }, 2], [{ width: 800, height: 600 }, 1]]) {
+      await withBrowser(async ({ context, server }) => {
+        const { page, errors } = await openPage(context, server.origin);
+        const canvas = await page.evaluate(() => {
+          const element = document.getElementById("screen"), box = element.getBoundingClientRect();
+          return { width: element.width, height: element.height, box: [box.x, box.y, box.width, box.height] };
+        });
+        assert.equal(canvas.width, 640 * scale, "the largest whole scale that fits");
+        assert.equal(canvas.height, 480 * scale, "4:3");
+        // One canvas pixel on one screen pixel, on whole pixels: no resampling, no blur.
+        assert.deepEqual(canvas.box.slice(2), [canvas.width, canvas.height]);
+        assert.ok(canvas.box.every(Number.isInteger), `placed at ${canvas.box}`);
+        await matchesReference(page, `title-${scale}x`);
+
+        // The pit's colours too (the title's are greys), once it fills the screen, paused
+        // where no cell blinks.
+        await startGame(page);
+        await sleep(1300);
+        for (let tries = 0; ; ++tries) {
+          await page.keyboard.press("p");
+          await sleep(100);
+          const cells = await screenCells(page);
+          if (!cells.some((value, i) => i % 3 === 1 && value >= 16)) break;
+          assert.ok(tries < 20, "a cruiser blinked in every pause");
+          await page.keyboard.press("p");
+          await sleep(300);
+        }
+        await matchesReference(page, `pit-${scale}x`);
+        assert.deepEqual(errors, []);
+      }, viewport);
+    }
+  });
+
+  test("keys typed start a game, the level count rises, and the sound starts and stops", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      const first = levelOf(await screenText(page));
+      await sleep(1000);
+      const later = levelOf(await screenText(page));
+      if (screenshots) await page.screenshot({ path: path.join(screenshots, "web-pit.png") });
+      // About 20 turns a second at the default pace.
+      assert.ok(later >= first + 10, `level ${first}, then ${later} a second later`);
+      await loseAgainstTheWall(page);
+      const sound = await page.evaluate(() => ({
+        state: Module.web.audio.state,
+        tones: Module.web.toneLog.map((tone) => tone.frequency),
+      }));
+      assert.equal(sound.state, "running");
+      assert.ok(sound.tones.length > 0 && sound.tones.every((f) => f > 0),
+                `the wall's tones: ${sound.tones}`);
+
+      // The switch turns it off, gives the keys back to the game, and is remembered.
+      await page.click("#sound");
+      assert.equal(await page.textContent("#sound"), "Sound: off");
+      await sleep(100);
+      assert.deepEqual(await page.evaluate(() => [Module.web.master.gain.value, document.activeElement.id]),
+                       [0, "screen"]);
+      await page.reload();
+      await waitForScreen(page, (text) => text.includes("Choose one:"));
+      assert.equal(await page.textContent("#sound"), "Sound: off");
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test("a game lost asks for a name, which is saved and still there after a reload", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      const table = await enterAndLeave(page, "Zoë");
+      assert.match(table.split("\n")[7], /^ {32} 1\. +\d+ +Zoë/, table);
+      const stored = await storedFiles(page);
+      // The score file's own text: code page 437's ë is byte 137.
+      assert.match(stored["tarnwick.sco"], /^"Zo\x89",\d+\r\n("          ",0\r\n){9}$/);
+      assert.equal(stored["tarnwick.sco.bad"], undefined);
+      assert.match(await page.textContent("#hint"), /Reload the page to play again/);
+
+      await page.reload();
+      await waitForScreen(page, (text) => text.includes("Choose one:"));
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      const again = await enterAndLeave(page, "ACE");
+      // The game read the stored table back: the first name is still in it.
+      assert.ok(again.includes("Zoë") && again.includes("ACE"), again);
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test("a damaged stored table is read as far as it goes and kept as a copy", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      const damaged = '"ANN",99999\r\n"BOB",lots\r\n"CID';
+      await storeFile(page, "tarnwick.sco", damaged);
+      await page.reload();
+      await waitForScreen(page, (text) => text.includes("Choose one:"));
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      const table = await enterAndLeave(page, "DOT");
+      const rows = table.split("\n");
+      assert.match(rows[7], /1\. +99999 +ANN/, table);
+      assert.match(rows[8], /2\. +\d+ +DOT/, table);
+      assert.match(rows[21], /The damaged score file was kept as tarnwick\.sco\.bad/, table);
+      const stored = await storedFiles(page);
+      assert.equal(stored["tarnwick.sco.bad"], damaged);
+      assert.match(stored["tarnwick.sco"], /^"ANN",99999\r\n"DOT",\d+\r\n/);
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test("without the browser's storage a score is shown but said not saved", async () => {
+    await withBrowser(async ({ context, server }) => {
+      await context.addInitScript(() => {
+        Object.defineProperty(window, "indexedDB", { get() { throw new Error("storage is off"); } });
+      });
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      const table = await enterAndLeave(page, "ANN");
+      assert.match(table.split("\n")[7], /1\. +\d+ +ANN/, table);
+      assert.match(table.split("\n")[21], /^Score not saved: the browser's storage cannot be read/, table);
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test("two tabs saving at once take turns and lose no entry", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const tabs = [await openPage(context, server.origin), await openPage(context, server.origin)];
+      for (const { page } of tabs) {
+        await page.bringToFront();
+        await startGame(page);
+        await loseAgainstTheWall(page);
+      }
+      // A third tab holds the table's lock, as a game saving takes it.
+      const holder = await context.newPage();
+      await holder.goto(`${server.origin}/holder`);  // any page of the site's origin
+      await holder.evaluate(() => new Promise((held) => {
+        navigator.locks.request("tarnwick.sco", () => new Promise((release) => {
+          window.release = release;
+          held();
+        }));
+      }));
+      for (const [i, { page }] of tabs.entries()) await typeName(page, `TAB${i + 1}`);
+      for (const { page } of tabs)
+        await waitForScreen(page, (text) => text.includes("waiting for another game to save..."));
+      await holder.evaluate(() => window.release());
+      const tables = [];
+      for (const { page } of tabs)
+        tables.push(await waitForScreen(page, (text) => text.includes("Press any key to continue")));
+      const stored = (await storedFiles(tabs[0].page))["tarnwick.sco"];
+      assert.match(stored, /"TAB1"/);
+      assert.match(stored, /"TAB2"/);
+      // The tab that saved second merged the first one's entry into its table.
+      assert.ok(tables.some((table) => table.includes("TAB1") && table.includes("TAB2")), tables.join("\n"));
+      for (const { errors } of tabs) assert.deepEqual(errors, []);
+    });
+  });
+
+  test("the game clock stands still while the tab is hidden", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      const setHidden = (hidden) => page.evaluate((hidden) => {
+        Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, hidden);
+      await setHidden(true);
+      const hiddenAt = levelOf(await screenText(page));
+      await sleep(1000);
+      assert.ok(levelOf(await screenText(page)) <= hiddenAt + 1, "the pit went on while hidden");
+      await setHidden(false);
+      await sleep(500);
+      assert.ok(levelOf(await screenText(page)) >= hiddenAt + 5, "the pit did not go on when shown");
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test("Escape twice leaves the pit and the game, to a clear screen", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      await page.keyboard.press("Escape");
+      await waitForScreen(page, (text) => text.includes("no honor in quitting"));
+      await page.keyboard.press("Escape");
+      await waitForScreen(page, (text) => text.trim() === "");
+      assert.match(await page.textContent("#hint"), /The game has ended/);
+      assert.deepEqual(await storedFiles(page), {}, "quitting saves nothing");
+      assert.deepEqual(errors, []);
+    });
+  });
+});

@@ -1,0 +1,120 @@
+// A benchmark harness, not a test: the browser page's cost in Debian's headless Chromium.
+// Reports the bundle's size (and gzipped), the time from the start of loading to the first
+// frame (median of fresh loads), and the CPU over a phase at the title menu and in a pit at
+// the default pace: the page's main thread (DevTools Performance.getMetrics TaskDuration and
+// ScriptDuration), its renderer process (ProcessTime) and all of Chromium's processes.
+//
+//   TARNWICK_WEB_SITE=build-web node tests/web/page_meter.mjs [--seconds S] [--loads N]
+//       [--width W --height H]      the browser's viewport (default 1400 x 1100: a 1280 x 960 picture)
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+
+import { launchBrowser, levelOf, openPage, screenText, serveSite, site, waitForScreen } from "./harness.mjs";
+
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? Number(process.argv[at + 1]) : fallback;
+};
+const phaseSeconds = option("--seconds", 10);
+const loads = option("--loads", 7);
+const viewport = { width: option("--width", 1400), height: option("--height", 1100) };
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const ticksPerSecond = 100;  // USER_HZ: /proc's CPU times
+
+// utime + stime in seconds of Chromium's processes: the one started with `profile` and all
+// that descend from it.
+function chromiumCpu(profile) {
+  const parents = new Map(), cpu = new Map();
+  let root = null;
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, "latin1");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parents.set(name, fields[1]);
+      cpu.set(name, (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
+      if (root === null && fs.readFileSync(`/proc/${name}/cmdline`, "latin1").includes(profile) &&
+          !fs.readFileSync(`/proc/${name}/cmdline`, "latin1").includes("--type=")) root = name;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  for (const [pid, seconds] of cpu) {
+    for (let p = pid; p && p !== "0" && p !== "1"; p = parents.get(p)) {
+      if (p === root) {
+        total += seconds;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+async function measure(page, profile, seconds) {
+  const session = await page.context().newCDPSession(page);
+  await session.send("Performance.enable", { timeDomain: "threadTicks" });
+  const metrics = async () => Object.fromEntries(
+    (await session.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+  const before = await metrics(), cpuBefore = chromiumCpu(profile), start = performance.now();
+  await sleep(seconds * 1000);
+  const after = await metrics(), cpuAfter = chromiumCpu(profile);
+  const elapsed = (performance.now() - start) / 1000;
+  const share = (name) => (100 * (after[name] - before[name]) / elapsed).toFixed(2);
+  return `main thread tasks ${share("TaskDuration")} % of a core (scripts ${share("ScriptDuration")} %), ` +
+         `renderer process ${share("ProcessTime")} %, all of Chromium ` +
+         `${(100 * (cpuAfter - cpuBefore) / elapsed).toFixed(1)} %, JS heap ` +
+         `${(after.JSHeapUsedSize / 1048576).toFixed(1)} MiB`;
+}
+
+const files = ["index.html", "tarnwick.js", "tarnwick.wasm", "default8x16.glyphs"];
+let bytes = 0, gzipped = 0;
+for (const file of files) {
+  const data = fs.readFileSync(path.join(site, file));
+  bytes += data.length;
+  gzipped += zlib.gzipSync(data, { level: 9 }).length;
+  console.log(`${file}: ${data.length} bytes`);
+}
+console.log(`bundle: ${bytes} bytes, ${gzipped} gzipped`);
+
+const server = await serveSite();
+const firstFrames = [];
+for (let i = 0; i < loads; ++i) {
+  const browser = await launchBrowser(server.origin);
+  const { page } = await openPage(browser.context, server.origin);
+  firstFrames.push(await page.evaluate(
+    () => performance.getEntriesByName("tarnwick-first-frame")[0].startTime));
+  await browser.close();
+}
+firstFrames.sort((a, b) => a - b);
+console.log(`first frame: median ${firstFrames[Math.floor(loads / 2)].toFixed(0)} ms after the ` +
+            `start of loading (${firstFrames.map((t) => t.toFixed(0)).join(", ")} ms)`);
+
+for (;;) {
+  const browser = await launchBrowser(server.origin, viewport);
+  const profile = browser.profile;
+  const { page } = await openPage(browser.context, server.origin);
+  const canvas = await page.evaluate(() => [screen.width, document.getElementById("screen").width,
+                                            document.getElementById("screen").height]);
+  console.log(`the picture: ${canvas[1]} x ${canvas[2]}`);
+  await sleep(1000);
+  console.log(`title menu, ${phaseSeconds} s: ${await measure(page, profile, phaseSeconds)}`);
+  await page.keyboard.press("x");  // no choice of the menu's: only the sound starts
+  console.log(`title menu with the sound started, ${phaseSeconds} s: ` +
+              `${await measure(page, profile, phaseSeconds)}`);
+  await page.keyboard.press("s");  // starts the sound too
+  await waitForScreen(page, (text) => levelOf(text) !== null);
+  const startLevel = levelOf(await screenText(page));
+  const inPit = await measure(page, profile, phaseSeconds);
+  const endLevel = levelOf(await screenText(page));
+  await browser.close();
+  // The ship flies without a key: if it was lost before the phase ended, fly again.
+  if (endLevel !== null && endLevel > startLevel + phaseSeconds * 15) {
+    console.log(`in a pit at the default pace, ${phaseSeconds} s (level ${startLevel} to ` +
+                `${endLevel}): ${inPit}`);
+    break;
+  }
+  console.log("the ship was lost during the phase; again");
+}
+await server.close();
