@@ -373,13 +373,11 @@ void InputText::feedUtf8(unsigned char byte, KeyDecoder& keys) {
     if ((byte & 0xC0) == 0x80) {
       pending_ += static_cast<char>(byte);
       if (pending_.size() < needed_) return;
-      const auto lead = static_cast<unsigned char>(pending_[0]);
-      char32_t c = lead & (needed_ == 2 ? 0x1F : needed_ == 3 ? 0x0F : 0x07);
-      for (std::size_t k = 1; k < needed_; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(pending_[k]) & 0x3F);
+      std::size_t at = 0;
+      const std::optional<char32_t> c = console::nextUtf8Character(pending_, at);
       needed_ = 0;
       pending_.clear();
-      keys.feedCharacter(c);
+      keys.feedCharacter(c ? *c : U'\uFFFD');  // an overlong form or a surrogate shows as "?"
       return;
     }
     // Cut off: the lead is invalid, and the bytes after it start no character either.
