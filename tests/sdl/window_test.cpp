@@ -6,10 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "console/blink.h"
+#include "console/freezable_clock.h"
 #include "console/colours.h"
 #include "console/error_stop.h"
 #include "frontends/sdl/window_backend.h"
@@ -167,16 +169,20 @@ TEST_F(WindowTest, ABlinkingCellShowsInBothPhases) {
   resize(1280, 960);
   const console::Screen screen = gameCells();
   window_->present(screen);
-  for (int phase = 0; phase < 2; ++phase) {
+  // The wait redraws the blinking cell at each flip by itself: after waits past the next
+  // flip, both phases have been drawn, each as it should look (a busy machine may sleep past
+  // two flips at once, so the phases are counted, not taken in turn).
+  std::set<bool> drawn;
+  for (int wait = 0; wait < 20 && drawn.size() < 2; ++wait) {
     const bool on = window_->blinkOn();
     EXPECT_TRUE(on ? shows(4, 50, CruiserGlyph, pcColour(colour::White), pcColour(colour::Black))
                    : shows(4, 50, ' ', 0, pcColour(colour::Black)))
         << "blink " << (on ? "on" : "off");
-    // The wait redraws the blinking cell at the flip, by itself.
+    drawn.insert(on);
     window_->sleepUntil(window_->now() + console::secondsToNextBlinkFlip(console::steadyNanos()) +
                         0.02);
-    EXPECT_NE(window_->blinkOn(), on);
   }
+  EXPECT_EQ(drawn.size(), 2u) << "the blink was not redrawn by the waits";
   EXPECT_TRUE(shows(2, 10, WallGlyph, pcColour(colour::Brown), pcColour(colour::Black)));
 }
 
@@ -307,6 +313,7 @@ TEST_F(WindowTest, TheClockStandsStillWhileMinimised) {
   window_->readKey();
   ASSERT_TRUE(window_->hidden());
   const double frozen = window_->now();
+  const double wallAtFreeze = static_cast<double>(console::steadyNanos()) / 1e9;
   // Keys typed at a window that cannot be seen are not the player's.
   push(keyDown(SDL_SCANCODE_UP, 0, w));
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -322,7 +329,9 @@ TEST_F(WindowTest, TheClockStandsStillWhileMinimised) {
   restore.join();
   EXPECT_FALSE(window_->hidden());
   EXPECT_GE(window_->now(), frozen + 0.05);
-  EXPECT_LT(window_->now(), frozen + 0.09);  // the 100 ms away did not count
+  // The 160 ms or more away did not count, however long the machine took besides.
+  const double wallElapsed = static_cast<double>(console::steadyNanos()) / 1e9 - wallAtFreeze;
+  EXPECT_GE(wallElapsed - (window_->now() - frozen), 0.15);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheWaitAtOnce) {
