@@ -233,11 +233,8 @@ class PostgresStore : public WorldStore {
       store_.free_.pop_back();
       lock.unlock();
       if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK) {
-        PQfinish(connection_);
-        connection_ = PQconnectdb(store_.conninfo_.c_str());
-        if (PQstatus(connection_) != CONNECTION_OK)
-          throw StoreUnavailable("PostgreSQL: " + trimmed(PQerrorMessage(connection_)));
-        prepare(connection_);
+        used_ = true;
+        reconnect();
       }
     }
     ~Connection() {
@@ -250,19 +247,37 @@ class PostgresStore : public WorldStore {
 
     Result run(const char* statement, int count, const char* const* values,
                const int* lengths = nullptr, const int* formats = nullptr, int resultFormat = 0) {
-      PGresult* result =
-          PQexecPrepared(connection_, statement, count, values, lengths, formats, resultFormat);
-      const ExecStatusType status = PQresultStatus(result);
-      if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      for (;;) {
+        PGresult* result =
+            PQexecPrepared(connection_, statement, count, values, lengths, formats, resultFormat);
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+          used_ = true;
+          return Result(result);
+        }
         PQclear(result);
-        throw StoreUnavailable("PostgreSQL: " + trimmed(PQerrorMessage(connection_)));
+        // A connection that sat in the pool through the database's restart breaks at its
+        // first statement: that one is tried once more on a new connection. (Had it
+        // committed an insert, the second try finds the run: the answer is 409 with its id.)
+        if (used_ || PQstatus(connection_) != CONNECTION_BAD)
+          throw StoreUnavailable("PostgreSQL: " + trimmed(PQerrorMessage(connection_)));
+        used_ = true;
+        reconnect();
       }
-      return Result(result);
     }
 
    private:
+    void reconnect() {
+      PQfinish(connection_);
+      connection_ = PQconnectdb(store_.conninfo_.c_str());
+      if (PQstatus(connection_) != CONNECTION_OK)
+        throw StoreUnavailable("PostgreSQL: " + trimmed(PQerrorMessage(connection_)));
+      prepare(connection_);
+    }
+
     PostgresStore& store_;
     PGconn* connection_ = nullptr;
+    bool used_ = false;  // a statement ran on it, or it was made for this request
   };
 
   std::string conninfo_;

@@ -348,6 +348,58 @@ TEST_P(WorldServer, AKillUnderLoadLosesNoAnsweredRunAndKeepsNoneTwice) {
   EXPECT_LE(static_cast<int>(names.size()), next.load());
 }
 
+// PostgreSQL gone for a while under load: the server says 503, then serves again by itself.
+TEST(WorldServerOnPostgres, AnOutageAnswers503AndTheServerRecovers) {
+  const std::string why = PostgresCluster::missing();
+  if (!why.empty()) GTEST_SKIP() << why;
+  PostgresCluster cluster;
+  RunningServer server({"--database", cluster.uri(), "--runs-per-minute", "1000"});
+  ASSERT_EQ(post(server.port(), "/api/runs", runTyping("BEFORE")).status, 201);
+  // Several connections in the pool, all of which the outage breaks.
+  const auto together = [&](const std::string& target) {
+    std::vector<std::thread> readers;
+    std::vector<int> statuses(8);
+    for (int i = 0; i < 8; ++i)
+      readers.emplace_back(
+          [&, i] { statuses[static_cast<std::size_t>(i)] = get(server.port(), target).status; });
+    for (std::thread& reader : readers) reader.join();
+    return statuses;
+  };
+  EXPECT_EQ(together("/api/table"), std::vector<int>(8, 200));
+  cluster.stop();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const HttpAnswer sent = post(server.port(), "/api/runs", runTyping("DOWN" + std::to_string(i)));
+    EXPECT_EQ(sent.status, 503) << sent.body;
+    EXPECT_EQ(get(server.port(), "/api/table").status, 503);
+  }
+  cluster.start();
+  EXPECT_EQ(together("/api/table"), std::vector<int>(8, 200));
+  const HttpAnswer after = post(server.port(), "/api/runs", runTyping("AFTER"));
+  EXPECT_EQ(after.status, 201) << after.body;
+  EXPECT_EQ(jsonField(after.body, "rank"), "2");
+  const HttpAnswer table = get(server.port(), "/api/table");
+  EXPECT_EQ(table.status, 200);
+  EXPECT_NE(table.body.find("BEFORE"), std::string::npos);
+  EXPECT_TRUE(server.running());
+}
+
+// Two servers on one PostgreSQL are one table: runs sent to either rank in both.
+TEST(WorldServerOnPostgres, TwoServersShareOneTable) {
+  const std::string why = PostgresCluster::missing();
+  if (!why.empty()) GTEST_SKIP() << why;
+  PostgresCluster cluster;
+  RunningServer first({"--database", cluster.uri()});
+  RunningServer second({"--database", cluster.uri()});
+  const HttpAnswer one = post(first.port(), "/api/runs", runTyping("ONE"));
+  const HttpAnswer two = post(second.port(), "/api/runs", runTyping("TWO"));
+  ASSERT_EQ(one.status, 201) << one.body;
+  ASSERT_EQ(two.status, 201) << two.body;
+  EXPECT_EQ(jsonField(two.body, "rank"), "2");
+  EXPECT_EQ(post(second.port(), "/api/runs", runTyping("ONE")).status, 409);
+  EXPECT_EQ(get(first.port(), "/api/table").body, get(second.port(), "/api/table").body);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, WorldServer, ::testing::Values(Store::Sqlite, Store::Postgres),
                          [](const ::testing::TestParamInfo<Store>& info) {
                            return info.param == Store::Sqlite ? "Sqlite" : "Postgres";
