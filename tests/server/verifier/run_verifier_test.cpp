@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,21 @@ TEST(RunVerifier, JudgesEveryRecordedRunAsTheHeadlessPlayerScoresIt) {
   EXPECT_GT(accepted, 0) << "no recorded run ends a game: the acceptance goes untested";
 }
 
+// The run with every timer read `seconds` later: a run built around other seeds.
+std::string shiftTimers(const std::string& text, double seconds) {
+  std::istringstream lines(text);
+  std::string shifted, line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("timer ")) {
+      char value[32];
+      std::snprintf(value, sizeof value, "timer %.2f", std::stod(line.substr(6)) + seconds);
+      line = value;
+    }
+    shifted += line + "\n";
+  }
+  return shifted;
+}
+
 // A run stopped at the name question still ended its game; it typed no name.
 TEST(RunVerifier, ARunStoppedAtTheNameQuestionKeepsItsScoreWithoutAName) {
   const std::string golden = testing::readBytes(Source / "tests/replays/hall_of_fame.replay");
@@ -96,8 +113,10 @@ TEST(RunVerifier, RefusesInThePlayersOwnWords) {
       {"another version", "tarnwick-replay 99\n" + body, "the run is a replay of format version"},
       {"damaged", golden + "key \"\n", "the run line "},
       {"out of step", "tarnwick-replay 2\nscores none\nqueue 1\n", "the replay is out of step: "},
+      {"a shifted timer", shiftTimers(golden, 0.05), "the replay is out of step: "},
       {"no game ended", golden.substr(0, golden.find("key ext 77")), "no game in the run ended"},
   };
+  ASSERT_TRUE(verifyRun(shiftTimers(golden, 0.0)).run) << "the shift alone keeps the run whole";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Verdict verdict = verifyRun(c.text);
