@@ -96,7 +96,7 @@ class PostgresStore : public WorldStore {
   PostgresStore(const std::string& conninfo, int connections)
       : conninfo_(conninfo), free_(static_cast<std::size_t>(connections > 0 ? connections : 1)) {
     // The first connection migrates; a fault here stops the server with its reason.
-    PGconn* first = PQconnectdb(conninfo_.c_str());
+    PGconn* first = connect(conninfo_);
     if (PQstatus(first) != CONNECTION_OK) {
       const std::string why = PQerrorMessage(first);
       PQfinish(first);
@@ -186,6 +186,14 @@ class PostgresStore : public WorldStore {
     return text;
   }
 
+  // A connection whose notices (a table there already) are not printed on the server's stderr.
+  static PGconn* connect(const std::string& conninfo) {
+    PGconn* connection = PQconnectdb(conninfo.c_str());
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
+    return connection;
+  }
+
   static void execute(PGconn* connection, const char* text) {
     Result result(PQexec(connection, text));
     const ExecStatusType status = PQresultStatus(result.get());
@@ -269,7 +277,7 @@ class PostgresStore : public WorldStore {
    private:
     void reconnect() {
       PQfinish(connection_);
-      connection_ = PQconnectdb(store_.conninfo_.c_str());
+      connection_ = connect(store_.conninfo_);
       if (PQstatus(connection_) != CONNECTION_OK)
         throw StoreUnavailable("PostgreSQL: " + trimmed(PQerrorMessage(connection_)));
       prepare(connection_);

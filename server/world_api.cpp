@@ -32,7 +32,6 @@ struct Answer {
   unsigned status;
   std::string body;
   std::string type;
-  std::string location;  // for a redirect
 };
 
 Answer jsonError(unsigned status, const std::string& why) {
@@ -219,8 +218,6 @@ class WorldServer::Handler {
     MHD_add_response_header(response, "Content-Type", answer.type.c_str());
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     MHD_add_response_header(response, "Cache-Control", "no-store");
-    if (!answer.location.empty())
-      MHD_add_response_header(response, "Location", answer.location.c_str());
     const MHD_Result queued = MHD_queue_response(connection, answer.status, response);
     MHD_destroy_response(response);
     return queued;
@@ -391,14 +388,25 @@ class WorldServer::Handler {
     return {MHD_HTTP_OK, runJson(*run) + "\n"};
   }
 
-  // The page playing the run: the run travels in the address's fragment, as the page's links do.
+  // The page playing the run: the run travels in the address's fragment, as the page's links
+  // do. A page that moves on by itself rather than a redirect: a long run's address is larger
+  // than a header may be.
   Answer watch(std::string_view rest) {
     const std::optional<std::int64_t> id = pathId(rest);
     const std::optional<std::string> text = id ? store_.replay(*id) : std::nullopt;
     if (!text) return {MHD_HTTP_NOT_FOUND, "no such run\n", "text/plain; charset=utf-8"};
-    Answer answer{MHD_HTTP_SEE_OTHER, "", "text/plain; charset=utf-8"};
-    answer.location = "/" + watchFragment(*text);
-    return answer;
+    const std::string target = "/" + watchFragment(*text);  // only [A-Za-z0-9_#=/-]
+    return {MHD_HTTP_OK,
+            "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+            "<meta http-equiv=\"refresh\" content=\"0; url=" +
+                target +
+                "\">"
+                "<title>Tarnwick: watch run " +
+                std::to_string(*id) +
+                "</title></head><body>"
+                "<p><a href=\"" +
+                target + "\">Watch run " + std::to_string(*id) + "</a></p></body></html>\n",
+            "text/html; charset=utf-8"};
   }
 
   Answer tablePage(MHD_Connection* connection) {

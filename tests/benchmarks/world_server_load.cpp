@@ -68,7 +68,7 @@ void timeTable(const char* store, std::uint16_t port, long stored) {
 // Rows of made-up runs, straight into the table (the API would judge each one).
 constexpr const char* FillSql =
     "INSERT INTO runs (sha256, score, pits, depth, name, name_typed, sent_at, replay) "
-    "SELECT 'fill' || n, (n * 7919) %% 100000, 1, 1, 'FILL' || n, %s, 0, %s FROM %s";
+    "SELECT 'fill' || n, ((n %% 100000) * 7919) %% 100000, 1, 1, 'FILL' || n, %s, 0, %s FROM %s";
 
 }  // namespace
 

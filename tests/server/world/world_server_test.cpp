@@ -3,6 +3,7 @@
 // order, hostile bodies and names, limits per address, slow senders, and a kill under load.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <map>
@@ -398,6 +399,88 @@ TEST(WorldServerOnPostgres, TwoServersShareOneTable) {
   EXPECT_EQ(jsonField(two.body, "rank"), "2");
   EXPECT_EQ(post(second.port(), "/api/runs", runTyping("ONE")).status, 409);
   EXPECT_EQ(get(first.port(), "/api/table").body, get(second.port(), "/api/table").body);
+}
+
+// The run a fragment of the page's address carries: base64url, raw DEFLATE.
+std::string runOfFragment(const std::string& data) {
+  static const std::string Alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string deflated;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const char c : data) {
+    const std::size_t value = Alphabet.find(c);
+    if (value == std::string::npos) return "(not base64url)";
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      deflated += static_cast<char>((bits >> held) & 0xff);
+    }
+  }
+  z_stream stream{};
+  inflateInit2(&stream, -15);
+  std::string text(4 * 1024 * 1024, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(deflated.data());
+  stream.avail_in = static_cast<uInt>(deflated.size());
+  stream.next_out = reinterpret_cast<Bytef*>(text.data());
+  stream.avail_out = static_cast<uInt>(text.size());
+  const int status = inflate(&stream, Z_FINISH);
+  text.resize(stream.total_out);
+  inflateEnd(&stream);
+  return status == Z_STREAM_END ? text : "(damaged DEFLATE)";
+}
+
+// "watch" opens the page on the run itself, and the page's files are served from its folder
+// and nothing beyond it.
+TEST(WorldServerPage, WatchOpensThePageOnTheRunAndOnlyTheSitesFilesAreServed) {
+  TempDir folder;
+  std::filesystem::create_directories(folder / "site/sub");
+  writeBytes(folder / "site/index.html", "<p>the page</p>");
+  writeBytes(folder / "site/sub/tarnwick.js", "// js");
+  writeBytes(folder / "site/.hidden", "hidden");
+  writeBytes(folder / "secret", "secret");
+  std::filesystem::create_symlink(folder / "secret", folder / "site/leak");
+  RunningServer server(
+      {"--db", (folder / "world.db").string(), "--site", (folder / "site").string()});
+  const std::string text = golden();
+  const HttpAnswer sent = post(server.port(), "/api/runs", text);
+  ASSERT_EQ(sent.status, 201) << sent.body;
+  const std::string id = jsonField(sent.body, "id").value_or("?");
+  const HttpAnswer watch = get(server.port(), "/watch/" + id);
+  ASSERT_EQ(watch.status, 200);
+  const std::string marker = "href=\"/#replay=";
+  const std::size_t at = watch.body.find(marker);
+  ASSERT_NE(at, std::string::npos) << watch.body;
+  const std::size_t start = at + marker.size();
+  EXPECT_EQ(runOfFragment(watch.body.substr(start, watch.body.find('"', start) - start)), text);
+  EXPECT_EQ(get(server.port(), "/watch/999").status, 404);
+
+  struct Case {
+    const char* path;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"/", 200, "<p>the page</p>"},
+      {"/index.html", 200, "<p>the page</p>"},
+      {"/sub/tarnwick.js", 200, "// js"},
+      {"/.hidden", 404, nullptr},
+      {"/leak", 404, nullptr},
+      {"/sub/../index.html", 404, nullptr},
+      {"/sub//tarnwick.js", 404, nullptr},
+      {"/sub", 404, nullptr},
+      {"/missing.html", 404, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const HttpAnswer answer = get(server.port(), c.path);
+    EXPECT_EQ(answer.status, c.status);
+    if (c.body) {
+      EXPECT_EQ(answer.body, c.body);
+    }
+  }
+  EXPECT_NE(get(server.port(), "/sub/tarnwick.js").headers.find("text/javascript"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, WorldServer, ::testing::Values(Store::Sqlite, Store::Postgres),
