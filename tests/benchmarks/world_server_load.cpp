@@ -54,7 +54,8 @@ long peakKib(pid_t pid) {
 void timeTable(const char* store, std::uint16_t port, long stored) {
   for (const std::string& query : {std::string(""), "?offset=" + std::to_string(stored / 2)}) {
     std::vector<double> ms;
-    for (int i = 0; i < 500; ++i) {
+    // The first page is what players ask for; a page deep down costs a walk to it, so fewer.
+    for (int i = 0; i < (query.empty() ? 500 : 20); ++i) {
       const auto start = Clock::now();
       const HttpAnswer answer = get(port, "/api/table" + query);
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
