@@ -242,14 +242,15 @@ class PostgresStore : public WorldStore {
       lock.unlock();
       if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK) {
         used_ = true;
-        reconnect();
+        try {
+          reconnect();
+        } catch (...) {
+          giveBack();  // the slot stays in the pool, to be connected again at its next use
+          throw;
+        }
       }
     }
-    ~Connection() {
-      std::lock_guard lock(store_.mutex_);
-      store_.free_.push_back(connection_);
-      store_.available_.notify_one();
-    }
+    ~Connection() { giveBack(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -275,6 +276,12 @@ class PostgresStore : public WorldStore {
     }
 
    private:
+    void giveBack() {
+      std::lock_guard lock(store_.mutex_);
+      store_.free_.push_back(connection_);
+      store_.available_.notify_one();
+    }
+
     void reconnect() {
       PQfinish(connection_);
       connection_ = connect(store_.conninfo_);

@@ -354,7 +354,9 @@ TEST(WorldServerOnPostgres, AnOutageAnswers503AndTheServerRecovers) {
   const std::string why = PostgresCluster::missing();
   if (!why.empty()) GTEST_SKIP() << why;
   PostgresCluster cluster;
-  RunningServer server({"--database", cluster.uri(), "--runs-per-minute", "1000"});
+  // Two connections, fewer than the requests the outage fails: none of them may be lost.
+  RunningServer server(
+      {"--database", cluster.uri(), "--runs-per-minute", "1000", "--threads", "2"});
   ASSERT_EQ(post(server.port(), "/api/runs", runTyping("BEFORE")).status, 201);
   // Several connections in the pool, all of which the outage breaks.
   const auto together = [&](const std::string& target) {
