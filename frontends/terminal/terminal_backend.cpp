@@ -24,8 +24,9 @@
 #include "console/cp437.h"
 #include "console/error_stop.h"
 #include "console/time_of_day.h"
+#include "frontends/signals/ending_signals.h"
 #include "frontends/terminal/stand_ins.h"
-#include "frontends/terminal/terminal_signals.h"
+#include "frontends/terminal/terminal_handover.h"
 
 namespace tarnwick::terminal {
 
@@ -70,7 +71,7 @@ TerminalBackend::TerminalBackend() {
         "connected to one (run it directly in a terminal window, not through a pipe or "
         "a file).");
   }
-  installTerminalSignalHandlers();
+  signals::installEndingSignals();
 
   std::setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
@@ -169,7 +170,7 @@ void TerminalBackend::send(std::string_view bytes) {
       poll(&out, 1, 100);
     } else {
       // The terminal is gone: end as the hangup would.
-      raiseTerminatingSignal(SIGHUP);
+      signals::raiseEndingSignal(SIGHUP);
       return;
     }
   }
@@ -286,8 +287,8 @@ void TerminalBackend::suspend() {
 // Input and waits.
 
 void TerminalBackend::serviceEvents() {
-  drainWakeups();
-  if (const int signal = pendingTerminatingSignal()) throw console::SignalStop{signal};
+  signals::drainWakeups();
+  if (const int signal = signals::pendingSignal().load()) throw console::SignalStop{signal};
   if (takeSuspendRequest()) suspend();
   if (takeResize()) handleResize();
   if (takeContinue()) {
@@ -312,7 +313,7 @@ bool TerminalBackend::readAvailable() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      if (n < 0 && errno == EIO) raiseTerminatingSignal(SIGHUP);  // the terminal is gone
+      if (n < 0 && errno == EIO) signals::raiseEndingSignal(SIGHUP);  // the terminal is gone
       break;
     }
   }
@@ -334,7 +335,7 @@ void TerminalBackend::drainInput() {
 }
 
 bool TerminalBackend::blockForEvents(double seconds) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wakeDescriptor(), POLLIN, 0}};
   timespec timeout{};
   timespec* limit = nullptr;
   if (std::isfinite(seconds)) {
@@ -343,10 +344,10 @@ bool TerminalBackend::blockForEvents(double seconds) {
     timeout.tv_nsec = static_cast<long>((seconds - static_cast<double>(timeout.tv_sec)) * 1e9);
     limit = &timeout;
   }
-  const int ready = ppoll(fds, wakeDescriptor() >= 0 ? 2 : 1, limit, nullptr);
+  const int ready = ppoll(fds, signals::wakeDescriptor() >= 0 ? 2 : 1, limit, nullptr);
   if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     // The terminal is gone: end as the hangup would.
-    raiseTerminatingSignal(SIGHUP);
+    signals::raiseEndingSignal(SIGHUP);
   }
   return ready != 0;  // a timeout: nothing came (an error: look anyway)
 }
