@@ -15,19 +15,7 @@
 namespace tarnwick::testing {
 namespace {
 
-class HeadlessEndingSignals : public ::testing::Test {
- protected:
-  std::vector<std::string> environment() const { return {"TMPDIR=" + temp_.path().string()}; }
-  bool folderMade() const { return !std::filesystem::is_empty(temp_.path()); }
-
-  // The exit status, or -1 when the run did not end within 10 s.
-  static int endedWithin(RunningTarnwick& run) {
-    const std::optional<BinaryResult> ended = run.waitFor(10.0);
-    return ended ? ended->status : -1;
-  }
-
-  TempDir temp_, cwd_;
-};
+using HeadlessEndingSignals = PrivateFolderTest;
 
 TEST_F(HeadlessEndingSignals, EachEndsTheReplayWithItsStatusAndRemovesTheFolder) {
   for (const EndingSignalCase& c : endingSignalCases()) {
@@ -50,9 +38,7 @@ TEST_F(HeadlessEndingSignals, OneEndsAReplayWhosePipeStoppedSending) {
                         environment());
     ASSERT_TRUE(pollUntil([&] { return folderMade(); }, 20.0)) << "the replay did not start";
     run.signal(signal);
-    const std::optional<BinaryResult> ended = run.waitFor(10.0);
-    ASSERT_TRUE(ended) << "one signal did not end it";
-    EXPECT_EQ(ended->status, 128 + signal);
+    EXPECT_EQ(endedWithin(run), 128 + signal) << "one signal did not end it";
     EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{});
     std::filesystem::remove(cwd_ / "stalled.replay");
   }

@@ -17,24 +17,15 @@
 namespace tarnwick::testing {
 namespace {
 
-class WindowEndingSignals : public ::testing::Test {
+class WindowEndingSignals : public PrivateFolderTest {
  protected:
   void SetUp() override {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("DISPLAY");
   }
-  std::vector<std::string> environment() const {
-    return {"TMPDIR=" + temp_.path().string(), "SDL_VIDEODRIVER=dummy"};
+  std::vector<std::string> windowEnvironment() const {
+    return environment({"SDL_VIDEODRIVER=dummy"});
   }
-  bool folderMade() const { return !std::filesystem::is_empty(temp_.path()); }
-
-  // The exit status, or -1 when the run did not end within 10 s.
-  static int endedWithin(RunningTarnwick& run) {
-    const std::optional<BinaryResult> ended = run.waitFor(10.0);
-    return ended ? ended->status : -1;
-  }
-
-  TempDir temp_, cwd_;
 };
 
 TEST_F(WindowEndingSignals, EachEndsTheRunWithItsStatusRemovesTheFolderAndKeepsTheRecording) {
@@ -43,7 +34,7 @@ TEST_F(WindowEndingSignals, EachEndsTheRunWithItsStatusRemovesTheFolderAndKeepsT
     const std::filesystem::path fifo = cwd_ / (std::string(c.name) + ".replay");
     FifoWriter writer(fifo, writeEndlessIdle);
     RunningTarnwick replay({"--window", "--mute", "--replay", fifo.string()}, cwd_.path(),
-                           environment());
+                           windowEnvironment());
     ASSERT_TRUE(pollUntil([&] { return folderMade(); }, 20.0)) << "the replay did not start";
     replay.signal(c.signal);
     EXPECT_EQ(endedWithin(replay), 128 + c.signal);
@@ -52,7 +43,7 @@ TEST_F(WindowEndingSignals, EachEndsTheRunWithItsStatusRemovesTheFolderAndKeepsT
     // The recording has its header once the run is under way.
     const std::filesystem::path recording = cwd_ / (std::string(c.name) + ".recording");
     RunningTarnwick recorded({"--window", "--mute", "--record", recording.string()}, cwd_.path(),
-                             environment());
+                             windowEnvironment());
     ASSERT_TRUE(
         pollUntil([&] { return readBytes(recording).find("\ntimer ") != std::string::npos; }, 20.0))
         << "the game did not start";
@@ -65,12 +56,10 @@ TEST_F(WindowEndingSignals, EachEndsTheRunWithItsStatusRemovesTheFolderAndKeepsT
 TEST_F(WindowEndingSignals, OneSigtermEndsAReplayWhosePipeStoppedSending) {
   StalledReplay stalled(cwd_ / "stalled.replay");
   RunningTarnwick run({"--window", "--mute", "--replay", (cwd_ / "stalled.replay").string()},
-                      cwd_.path(), environment());
+                      cwd_.path(), windowEnvironment());
   ASSERT_TRUE(pollUntil([&] { return folderMade(); }, 20.0)) << "the replay did not start";
   run.signal(SIGTERM);
-  const std::optional<BinaryResult> ended = run.waitFor(10.0);
-  ASSERT_TRUE(ended) << "one SIGTERM did not end it";
-  EXPECT_EQ(ended->status, 128 + SIGTERM);
+  EXPECT_EQ(endedWithin(run), 128 + SIGTERM) << "one SIGTERM did not end it";
   EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{});
 }
 

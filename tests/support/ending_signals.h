@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,24 @@ inline std::vector<std::string> folderEntries(const std::filesystem::path& folde
     names.push_back(item.path().filename().string());
   return names;
 }
+
+// A test that runs the binary with its temporary files (a replay's private folder) in a
+// folder of the test's own.
+class PrivateFolderTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> environment(std::vector<std::string> more = {}) const {
+    more.push_back("TMPDIR=" + temp_.path().string());
+    return more;
+  }
+  bool folderMade() const { return !std::filesystem::is_empty(temp_.path()); }
+  // The exit status, or -1 when the run did not end within 10 s.
+  static int endedWithin(RunningTarnwick& run) {
+    const std::optional<BinaryResult> ended = run.waitFor(10.0);
+    return ended ? ended->status : -1;
+  }
+
+  TempDir temp_, cwd_;
+};
 
 // A recording is whole when its last line is ended and the real binary plays it through.
 inline ::testing::AssertionResult recordingIsWhole(const std::filesystem::path& recording) {

@@ -19,7 +19,7 @@ namespace {
 
 // The binary on a pty of its own, with its temporary files (a replay's private folder) in a
 // folder of the test's.
-class EndingSignalsOnATerminal : public ::testing::Test {
+class EndingSignalsOnATerminal : public PrivateFolderTest {
  protected:
   void start(std::vector<std::string> args) {
     args.insert(args.begin(), {TARNWICK_BINARY, "--mute"});
@@ -38,7 +38,7 @@ class EndingSignalsOnATerminal : public ::testing::Test {
   bool tookTerminal(bool replay) {
     return session_->pumpUntil([&] {
       return session_->output().find("\033[?1049h") != std::string::npos &&
-             (!replay || !std::filesystem::is_empty(temp_.path()));
+             (!replay || folderMade());
     });
   }
   void expectGivenBack(int status, int signal, const std::string& name) {
@@ -47,7 +47,6 @@ class EndingSignalsOnATerminal : public ::testing::Test {
     expectRestoredOutput(session_->output(), name);
   }
 
-  TempDir temp_, cwd_;
   std::optional<PtySession> session_;
 };
 
