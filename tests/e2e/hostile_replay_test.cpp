@@ -26,7 +26,6 @@ namespace {
 const std::filesystem::path Hostile =
     std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replay" / "hostile";
 
-
 bool printableLines(const std::string& text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return c == '\n' || (c >= 0x20 && c <= 0x7e); });
