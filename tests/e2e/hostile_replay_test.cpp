@@ -208,8 +208,8 @@ TEST_F(ReplayScoresFolder, OneCtrlCEndsATerminalReplayOfAnEndlessPipe) {
   }
 }
 
-// A pipe that stalls holds the replay in a read a signal does not end; the second Ctrl-C
-// ends the process at once, and the folder goes with it.
+// A pipe that stalls holds the replay in a read where no wait sees a signal; a Ctrl-C ends
+// the process from there at once (a second close behind it too), and the folder goes with it.
 TEST_F(ReplayScoresFolder, IsGoneWhenASecondCtrlCEndsAStalledTerminalReplay) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   std::atomic<bool> done = false;
