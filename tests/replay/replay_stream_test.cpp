@@ -40,7 +40,7 @@ TEST(ReplayPlayerPipe, IsReadAsTheRunAsksAndRefusesADamagedLineWhereItStands) {
     player.nextKey();
     ADD_FAILURE() << "a damaged line was played";
   } catch (const ReplayFormatError& error) {
-    EXPECT_EQ(std::string(error.what()), fifo.string() + " line 5: unknown item \"mouse\"");
+    EXPECT_EQ(std::string(error.what()), console::quoteName(fifo) + " line 5: unknown item \"mouse\"");
   }
 }
 
@@ -90,7 +90,7 @@ TEST(ReplayPlayerPipe, LineNumbersCountPastTwoToTheThirtyOne) {
   } catch (const ReplayFormatError& error) {
     EXPECT_EQ(
         std::string(error.what()),
-        fifo.string() + " line " + std::to_string(2 + EmptyLines + 1) + ": unknown item \"mouse\"");
+        console::quoteName(fifo) + " line " + std::to_string(2 + EmptyLines + 1) + ": unknown item \"mouse\"");
   }
 }
 
