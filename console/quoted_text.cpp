@@ -29,8 +29,4 @@ std::string quoteForMessage(std::string_view bytes, std::size_t shown) {
 
 std::string quoteName(std::string_view name) { return quoteForMessage(name, QuotedNameShown); }
 
-std::string quoteName(const std::filesystem::path& name) {
-  return quoteForMessage(name.native(), QuotedNameShown);
-}
-
 }  // namespace tarnwick::console

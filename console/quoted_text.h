@@ -2,6 +2,7 @@
 // quoted, printable ASCII only, so that nothing in them can act on a terminal or move a row.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,10 @@ std::string quoteForMessage(std::string_view bytes, std::size_t shown = QuotedBy
 
 // A name for a message: its bytes as given, quoted and cut as above after QuotedNameShown.
 std::string quoteName(std::string_view name);
-std::string quoteName(const std::filesystem::path& name);
+// A path's bytes, as the system has them (a template, so that text never converts to a path).
+template <typename Path>
+requires std::same_as<Path, std::filesystem::path> std::string quoteName(const Path& name) {
+  return quoteName(std::string_view(name.native()));
+}
 
 }  // namespace tarnwick::console

@@ -355,8 +355,8 @@ SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting)
     // No turn came: the table shown is the one read without it.
     SaveResult result;
     result.slot = mergeEntry(result.table, read().entries, entry);
-    result.problem = problem.empty() ? FileProblem{"it could not be saved", path_}
-                                     : FileProblem{problem, {}};
+    result.problem =
+        problem.empty() ? FileProblem{"it could not be saved", path_} : FileProblem{problem, {}};
     return result;
   }
   if (!problem.empty()) {
@@ -401,16 +401,17 @@ SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& wait
   FileDescriptor lockFd(::open(
       lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (lockFd.get() < 0) {
-    if (errno == ELOOP || errno == EISDIR) return withoutLock("the lock is not a regular file", lock);
+    if (errno == ELOOP || errno == EISDIR)
+      return withoutLock("the lock is not a regular file", lock);
     return withoutLock("cannot open the lock (" + errorText(errno) + ")", lock);
   }
   struct stat lockInfo {};
   if (::fstat(lockFd.get(), &lockInfo) != 0 || !S_ISREG(lockInfo.st_mode))
     return withoutLock("the lock is not a regular file", lock);
   if (int error = lockFile(lockFd.get(), waiting); error != 0) {
-    return withoutLock(error == EWOULDBLOCK ? "busy in another game"
-                                            : "cannot lock it (" + errorText(error) + ")",
-                       path_);
+    return withoutLock(
+        error == EWOULDBLOCK ? "busy in another game" : "cannot lock it (" + errorText(error) + ")",
+        path_);
   }
   // The lock lasts until lockFd closes, after the rename.
 

@@ -150,7 +150,8 @@ class Session::ReplayScores {
       out.close();
       if (!out) {
         remove();
-        throw std::runtime_error("cannot write the replay's score file in " + console::quoteName(directory_));
+        throw std::runtime_error("cannot write the replay's score file in " +
+                                 console::quoteName(directory_));
       }
     }
   }

@@ -109,7 +109,9 @@ TEST(ScorePlace, AFolderThatCannotBeMadeSaysScoreNotSaved) {
   std::ofstream(tmux.directory() / "blocked") << "a file where the folder should be\n";
   const PaneText table = loseAGame(tmux);
   EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "0");
-  EXPECT_EQ(table.row(22).find("Score not saved: cannot make the folder (Not a directory): \"blocked\""), 0u)
+  EXPECT_EQ(
+      table.row(22).find("Score not saved: cannot make the folder (Not a directory): \"blocked\""),
+      0u)
       << table.row(22);
   EXPECT_FALSE(std::filesystem::exists(tmux.directory() / "tarnwick.sco"));
 }

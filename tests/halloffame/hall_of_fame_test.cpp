@@ -299,10 +299,12 @@ TEST(NoticeRows, TheReasonStaysWholeAndTheNameLosesItsMiddle) {
     std::vector<std::string> rows;
   } cases[] = {
       {"no name", "", {reason}},
-      {"a short name", "/nonexistent/.local/share/tarnwick",
+      {"a short name",
+       "/nonexistent/.local/share/tarnwick",
        {reason + ":", "\"/nonexistent/.local/share/tarnwick\""}},
       {"control bytes", "a\x1b]0;X\x07", {reason + ": \"a\\x1b]0;X\\x07\""}},
-      {"a name that fills the last row", std::string(2 * 79 - 2, 'a'),
+      {"a name that fills the last row",
+       std::string(2 * 79 - 2, 'a'),
        {reason + ":", "\"" + std::string(78, 'a'), std::string(78, 'a') + "\""}},
   };
   for (const auto& c : cases) {
@@ -357,7 +359,8 @@ TEST_F(HallOfFameTest, ADamagedFileIsKeptAndThePlayerIsTold) {
   showHallOfFame(score, h.console, file);
   EXPECT_EQ(readBytes(file.badCopyPath()), "\"ANN\",5200\r\n\"BOB\",lots\r\n");
   EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\n\"CID\",100\r\n" + emptyLines(8));
-  EXPECT_EQ(notice(), "Kept a copy of the damaged score file: " + console::quoteName(file.badCopyPath()));
+  EXPECT_EQ(notice(),
+            "Kept a copy of the damaged score file: " + console::quoteName(file.badCopyPath()));
 }
 
 TEST_F(HallOfFameTest, TheTableShownIsWhatTheFileHoldsAfterTheSave) {

@@ -143,7 +143,8 @@ TEST_F(ScoreFileTest, ADamagedFileIsKeptAsBadBeforeItIsReplaced) {
   const SaveResult saved = file.save({"DOT", 100});
   ASSERT_TRUE(saved.written) << describe(saved);
   EXPECT_EQ(readBytes(file.badCopyPath()), damaged);
-  EXPECT_EQ(saved.note.text(), "Kept a copy of the damaged score file" + naming(file.badCopyPath()));
+  EXPECT_EQ(saved.note.text(),
+            "Kept a copy of the damaged score file" + naming(file.badCopyPath()));
   EXPECT_EQ(file.read().status, ReadStatus::Clean);
 
   // The next save finds a clean file and leaves the copy alone.
@@ -662,7 +663,8 @@ TEST_F(SaveTurnTest, ADamagedTextInTheHomeIsKeptThereAsBad) {
   home["tarnwick.sco"] = damaged;
   const SaveResult saved = sharedFile().save({"CID", 300});
   ASSERT_TRUE(saved.written) << describe(saved);
-  EXPECT_EQ(saved.note.text(), "Kept a copy of the damaged score file" + naming(file.badCopyPath()));
+  EXPECT_EQ(saved.note.text(),
+            "Kept a copy of the damaged score file" + naming(file.badCopyPath()));
   EXPECT_EQ(home["tarnwick.sco.bad"], damaged);
   EXPECT_EQ(parseScoreText(home["tarnwick.sco"]).entries[1], (ScoreEntry{"CID", 300}));
 }

@@ -420,7 +420,8 @@ TEST_F(PsfFontFile, ReadsAFileAndNamesItInErrors) {
              static_cast<std::streamsize>(noTable.size()));
   const Cp437Load noGlyphs = loadCp437Glyphs(plain);
   EXPECT_FALSE(noGlyphs.glyphs);
-  EXPECT_EQ(noGlyphs.error.rfind("font " + console::quoteName(plain) + ": the font has no Unicode table", 0),
+  EXPECT_EQ(noGlyphs.error.rfind(
+                "font " + console::quoteName(plain) + ": the font has no Unicode table", 0),
             0u)
       << noGlyphs.error;
 }
