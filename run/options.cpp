@@ -199,7 +199,9 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
       case ':': {
         // Only long options take a value, and this one was found: it is the word before.
         const std::vector<std::string> meant = optionsMeant(argv[optind - 1], table);
-        errors << "tarnwick: " << (meant.empty() ? argv[optind - 1] : meant.front())
+        errors << "tarnwick: "
+               << (meant.empty() ? console::quoteName(std::string_view(argv[optind - 1]))
+                                 : meant.front())
                << " needs a file name\n";
         return std::nullopt;
       }
