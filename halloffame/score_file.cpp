@@ -294,7 +294,7 @@ std::string formatScoreText(const HallOfFame& table) {
   return text;
 }
 
-std::string FileProblem::text() const {
+std::string FileNotice::text() const {
   if (file.empty()) return reason;
   return reason + ": " + console::quoteName(file);
 }
@@ -311,7 +311,7 @@ ScoreFileRead ScoreFile::read() const {
   auto unreadable = [&](std::string reason) {
     result = ScoreFileRead{};
     result.status = ReadStatus::Unreadable;
-    result.problem = FileProblem{std::move(reason), path_};
+    result.problem = FileNotice{std::move(reason), path_};
     return result;
   };
   // Non-blocking, so that a FIFO in the file's place cannot hold the game.
@@ -356,12 +356,12 @@ SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting)
     SaveResult result;
     result.slot = mergeEntry(result.table, read().entries, entry);
     result.problem =
-        problem.empty() ? FileProblem{"it could not be saved", path_} : FileProblem{problem, {}};
+        problem.empty() ? FileNotice{"it could not be saved", path_} : FileNotice{problem, {}};
     return result;
   }
   if (!problem.empty()) {
     saved->written = false;
-    saved->problem = FileProblem{problem, {}};
+    saved->problem = FileNotice{problem, {}};
     saved->note = {};
   }
   return std::move(*saved);
@@ -372,11 +372,11 @@ SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& wait
   // Where no locked read is possible, the table shown is the one read without the lock.
   auto withoutLock = [&](std::string reason, std::filesystem::path file) {
     result.slot = mergeEntry(result.table, read().entries, entry);
-    result.problem = FileProblem{std::move(reason), std::move(file)};
+    result.problem = FileNotice{std::move(reason), std::move(file)};
     return result;
   };
   auto failed = [&](std::string reason) {
-    result.problem = FileProblem{std::move(reason), path_};
+    result.problem = FileNotice{std::move(reason), path_};
     return result;
   };
   if (!writable_) return withoutLock("", {});
@@ -425,7 +425,7 @@ SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& wait
   if (linked && now.status != ReadStatus::Clean)
     return failed("a link to a file that is not a clean score file");
   if (result.slot == 0) {
-    result.problem = FileProblem{"higher scores were saved meanwhile", {}};
+    result.problem = FileNotice{"higher scores were saved meanwhile", {}};
     return result;
   }
 
@@ -444,7 +444,7 @@ SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& wait
         !why.empty()) {
       return failed("cannot keep a copy of the damaged file (" + why + ")");
     }
-    result.note = FileProblem{"Kept a copy of the damaged score file", bad};
+    result.note = FileNotice{"Kept a copy of the damaged score file", bad};
   }
   const std::string text = formatScoreText(result.table);
   if (std::string why = replaceFile(target.path(), withSuffix(target.path(), ".tmp"), text, mode);
