@@ -1,9 +1,6 @@
 // Tarnwick's entry point: reads the options and plays the run on the front end they
 // choose from the table of front ends, or headless for a replay.
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
