@@ -23,7 +23,10 @@ FrontEnds::FrontEnds(std::span<const console::FrontEndEntry* const> built) {
 }
 
 const console::FrontEndEntry* FrontEnds::entry(const FrontEndRow& row) const {
-  return entries_[static_cast<std::size_t>(&row - FrontEndRows)];
+  for (std::size_t i = 0; i < std::size(FrontEndRows); ++i) {
+    if (FrontEndRows[i].name == row.name) return entries_[i];
+  }
+  return nullptr;
 }
 
 std::string FrontEnds::whyNotHere(const FrontEndRow& row) const {
