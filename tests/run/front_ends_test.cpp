@@ -150,7 +150,7 @@ TEST(FrontEnds, HelpFitsSeventyNineColumnsWhateverItSays) {
     while (std::getline(lines, line)) {
       ++count;
       EXPECT_LE(line.size(), 79u) << line;
-      EXPECT_NE(line.back(), ' ') << "a line ends in a space: '" << line << "'";
+      if (!line.empty()) EXPECT_NE(line.back(), ' ') << "a line ends in a space: '" << line << "'";
     }
     EXPECT_GT(count, 20);
   }
