@@ -28,8 +28,6 @@ constexpr double SecondsPerDay = 86400.0;  // a timer value is a time of day
 constexpr char ExtendedPrefix = 0;
 constexpr std::size_t ExtendedKeyLength = 2;
 constexpr int LargestScanCode = 255;
-constexpr unsigned char FirstPrintable = 0x20;
-constexpr unsigned char LastPrintable = 0x7e;
 // Why a recording of version 1 is refused.
 constexpr const char* OlderVersionNote =
     ", whose hall of fame drops the keys typed before its prompts, so the run would not "
@@ -76,11 +74,6 @@ std::string keyLine(const Key& key, std::string_view nameOpen, std::string_view 
     if (!name.empty()) line += std::string(nameOpen) + std::string(name) + std::string(nameClose);
   }
   return line;
-}
-
-std::string hexByte(unsigned char byte) {
-  constexpr char Digits[] = "0123456789abcdef";
-  return {'\\', 'x', Digits[byte >> 4], Digits[byte & 0xf]};
 }
 
 // A timer value: two decimals when it is a whole number of hundredths (the console's own
@@ -218,25 +211,6 @@ bool mayRecordOver(const std::filesystem::path& path, std::string& whyNot) {
 
 }  // namespace
 
-std::string quoteReplayBytes(std::string_view bytes) {
-  std::string out = "\"";
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= FirstPrintable && byte <= LastPrintable && c != '"' && c != '\\') {
-      out += c;
-    } else {
-      out += hexByte(byte);
-    }
-  }
-  return out + "\"";
-}
-
-std::string quoteForMessage(std::string_view bytes) {
-  if (bytes.size() <= QuotedBytesShown) return quoteReplayBytes(bytes);
-  return quoteReplayBytes(bytes.substr(0, QuotedBytesShown)) + "... (" +
-         std::to_string(bytes.size()) + " bytes)";
-}
-
 std::string formatReplayKey(const Key& key) {
   if (key.size() == 1) {
     for (const NamedKey& named : NamedKeys) {
@@ -255,7 +229,7 @@ ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
   checkTarget(path);
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) {
-    throw std::runtime_error("cannot write the recording " + path.string() + ": " +
+    throw std::runtime_error("cannot write the recording " + console::quoteName(path) + ": " +
                              std::strerror(errno));
   }
   writeLine(std::string(Magic) + " " + std::to_string(FormatVersion));
@@ -265,7 +239,7 @@ ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
 
 void ReplayRecorder::checkTarget(const std::filesystem::path& path) {
   if (std::string whyNot; !mayRecordOver(path, whyNot)) {
-    throw std::runtime_error("will not record over " + path.string() + ": " + whyNot);
+    throw std::runtime_error("will not record over " + console::quoteName(path) + ": " + whyNot);
   }
 }
 
@@ -347,7 +321,7 @@ class StreamLines final : public Lines {
     in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     in_.open(path, std::ios::binary);
     if (!in_) {
-      throw std::runtime_error("cannot read the replay " + path.string() + ": " +
+      throw std::runtime_error("cannot read the replay " + console::quoteName(path) + ": " +
                                std::strerror(errno));
     }
   }
@@ -461,7 +435,7 @@ ReplayPlayer::ReplayPlayer(std::unique_ptr<Lines> lines, std::string name)
 }
 
 ReplayPlayer::ReplayPlayer(const std::filesystem::path& path)
-    : ReplayPlayer(std::make_unique<StreamLines>(path), path.string()) {
+    : ReplayPlayer(std::make_unique<StreamLines>(path), console::quoteName(path)) {
   std::error_code error;
   if (std::filesystem::is_regular_file(path, error)) {
     ReplayPlayer(std::make_unique<StreamLines>(path), name_).checkToTheEnd();

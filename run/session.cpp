@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/error_stop.h"
 #include "console/headless_backend.h"
+#include "console/quoted_text.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
 #include "run/sound_note.h"
@@ -182,7 +183,8 @@ class Session::ReplayScores {
       out.close();
       if (!out) {
         remove();
-        throw std::runtime_error("cannot write the replay's score file in " + directory_.string());
+        throw std::runtime_error("cannot write the replay's score file in " +
+                                 console::quoteName(directory_));
       }
     }
   }
@@ -283,7 +285,8 @@ int Session::finish(int status, std::ostream& errors) {
   if (!damaged_.empty()) errors << "tarnwick: " << damaged_ << "\n";
   if (!options_.mute && !soundOff_.empty()) errors << soundOffNote(soundOff_) << "\n";
   if (recorder_ && !recorder_->finish()) {
-    errors << "tarnwick: the recording " << *options_.record << " could not be written in full\n";
+    errors << "tarnwick: the recording " << console::quoteName(*options_.record)
+           << " could not be written in full\n";
     if (status == ExitOk) status = ExitFailure;
   }
   return status;

@@ -23,6 +23,7 @@
 #include "console/blink.h"
 #include "console/cp437.h"
 #include "console/error_stop.h"
+#include "console/quoted_text.h"
 #include "console/time_of_day.h"
 #include "frontends/signals/ending_signals.h"
 #include "frontends/terminal/stand_ins.h"
@@ -82,7 +83,7 @@ TerminalBackend::TerminalBackend() {
   const char* term = std::getenv("TERM");
   auto refuse = [term](const std::string& why) {
     return TerminalUnavailable(std::string("tarnwick cannot drive this terminal (TERM=") +
-                               (term ? term : "unset") + why +
+                               (term ? console::quoteName(std::string_view(term)) : "unset") + why +
                                "): set TERM to the type of your terminal, such as xterm-256color.");
   };
   std::string whyNot;

@@ -190,7 +190,8 @@ TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
         runTarnwick({"--replay", file.string(), "--headless"}, folder.path());
     EXPECT_EQ(result.status, 1) << c.name;
     EXPECT_EQ(result.out, "") << c.name;
-    EXPECT_EQ(result.err, "tarnwick: " + file.string() + " " + c.message + "\n") << c.name;
+    EXPECT_EQ(result.err, "tarnwick: " + console::quoteName(file) + " " + c.message + "\n")
+        << c.name;
   }
   const BinaryResult missing =
       runTarnwick({"--replay", (folder / "none.replay").string(), "--headless"}, folder.path());

@@ -368,9 +368,9 @@ TEST(ReplayPlayerFile, AMissingFileSaysSo) {
   } catch (const ReplayFormatError&) {
     ADD_FAILURE() << "a missing file is not a format fault";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(
-        std::string(error.what()).find("cannot read the replay /nonexistent/tarnwick/run.replay"),
-        std::string::npos)
+    EXPECT_NE(std::string(error.what())
+                  .find("cannot read the replay \"/nonexistent/tarnwick/run.replay\""),
+              std::string::npos)
         << error.what();
   }
 }
@@ -387,7 +387,7 @@ TEST(ReplayPlayerFile, AFolderSaysSo) {
     ADD_FAILURE() << "read a folder";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()),
-              "cannot read the replay " + folder.path().string() + ": Is a directory");
+              "cannot read the replay " + console::quoteName(folder.path()) + ": Is a directory");
   }
 }
 
@@ -440,7 +440,8 @@ TEST(ReplayRecorderFile, NeverWritesOverWhatIsNotAReplay) {
       EXPECT_EQ(readBytes(file), "tarnwick-replay 2\nscores none\nkey \"s\"\n");
     } catch (const std::runtime_error& error) {
       ASSERT_NE(c.why, nullptr) << error.what();
-      EXPECT_EQ(std::string(error.what()), "will not record over " + file.string() + ": " + c.why);
+      EXPECT_EQ(std::string(error.what()),
+                "will not record over " + console::quoteName(file) + ": " + c.why);
       if (std::filesystem::is_regular_file(file)) {
         EXPECT_EQ(readBytes(file), before);
       }

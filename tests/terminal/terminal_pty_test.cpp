@@ -199,10 +199,11 @@ TEST(TerminalSession, ATerminalThatCannotDrawTheScreenIsRefusedWithStatus2) {
   };
   const TermCase cases[] = {
       {"dumb",
-       "(TERM=dumb, which cannot move the cursor, clear the screen or scroll part of the "
+       "(TERM=\"dumb\", which cannot move the cursor, clear the screen or scroll part of the "
        "screen): set TERM"},
-      {"vt52", "(TERM=vt52, which cannot scroll part of the screen): set TERM"},
-      {"no-such-terminal", "(TERM=no-such-terminal): set TERM"},
+      {"vt52", "(TERM=\"vt52\", which cannot scroll part of the screen): set TERM"},
+      {"no-such-terminal", "(TERM=\"no-such-terminal\"): set TERM"},
+      {"\x1b]0;PWNED\x07", "(TERM=\"\\x1b]0;PWNED\\x07\"): set TERM"},  // named quoted
       {"ansi", ""},
   };
   for (const TermCase& c : cases) {

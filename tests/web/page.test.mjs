@@ -226,7 +226,7 @@ describe("the page", { concurrency: 6 }, () => {
       const rows = table.split("\n");
       assert.match(rows[7], /1\. +99999 +ANN/, table);
       assert.match(rows[8], /2\. +\d+ +DOT/, table);
-      assert.match(rows[21], /The damaged score file was kept as tarnwick\.sco\.bad/, table);
+      assert.match(rows[21], /^Kept a copy of the damaged score file: "tarnwick\.sco\.bad" *$/, table);
       const stored = await storedFiles(page);
       assert.equal(stored["tarnwick.sco.bad"], damaged);
       assert.match(stored["tarnwick.sco"], /^"ANN",99999\r\n"DOT",\d+\r\n/);
