@@ -16,6 +16,11 @@ void SquareWaveVoice::schedule(const console::ToneEntry& entry) {
   entries_.push_back(entry);
 }
 
+bool SquareWaveVoice::silent() const {
+  std::lock_guard lock(mutex_);
+  return entries_.empty() && gain_ == 0;
+}
+
 std::optional<double> SquareWaveVoice::cursor() const {
   std::lock_guard lock(mutex_);
   return cursor_;

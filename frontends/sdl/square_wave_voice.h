@@ -35,6 +35,10 @@ class SquareWaveVoice {
   // stood still (frozen game) gets silence until it has caught up. Thread-safe.
   void render(std::int16_t* out, int frames, double clockNow);
 
+  // Whether the voice holds nothing and has faded out: from here on it renders only
+  // silence until an entry is scheduled. Thread-safe.
+  bool silent() const;
+
   // The game-clock time of the next sample to render; none before the first render.
   std::optional<double> cursor() const;
   // How often the cursor jumped ahead, and how many renders were held silent.
