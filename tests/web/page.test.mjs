@@ -175,6 +175,9 @@ describe("the page", { concurrency: 6 }, () => {
       assert.equal(sound.state, "running");
       assert.ok(sound.tones.length > 0 && sound.tones.every((f) => f > 0),
                 `the wall's tones: ${sound.tones}`);
+      // Once the tones have faded out, the voice's oscillator is stopped and let go.
+      await page.waitForFunction(() => Module.web.oscillator === null &&
+                                       Module.web.audio.currentTime > Module.web.oscillatorEnd);
 
       // The switch turns it off, gives the keys back to the game, and is remembered.
       await page.click("#sound");
