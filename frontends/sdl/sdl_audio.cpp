@@ -107,6 +107,7 @@ void SdlAudio::waitForSound() {
   if (closing_ || !voice_->silent()) return;
   paused_ = true;
   wake_.wait(lock, [this] { return closing_ || !voice_->silent(); });
+  voice_->restart();
 }
 
 }  // namespace tarnwick::sdl

@@ -21,6 +21,11 @@ bool SquareWaveVoice::silent() const {
   return entries_.empty() && gain_ == 0;
 }
 
+void SquareWaveVoice::restart() {
+  std::lock_guard lock(mutex_);
+  cursor_.reset();
+}
+
 std::optional<double> SquareWaveVoice::cursor() const {
   std::lock_guard lock(mutex_);
   return cursor_;

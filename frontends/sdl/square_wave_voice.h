@@ -38,6 +38,9 @@ class SquareWaveVoice {
   // Whether the voice holds nothing and has faded out: from here on it renders only
   // silence until an entry is scheduled. Thread-safe.
   bool silent() const;
+  // Forgets the cursor, so that the next render anchors it afresh as the first does: after
+  // the device paused, the time it slept is not owed, however short. Thread-safe.
+  void restart();
 
   // The game-clock time of the next sample to render; none before the first render.
   std::optional<double> cursor() const;

@@ -205,7 +205,7 @@
       if (Module.calledRun) Module._web_visibility(document.hidden ? 1 : 0);
       if (this.audio) {
         if (document.hidden) this.audio.suspend();
-        else this.audio.resume();
+        else if (!this.resting) this.audio.resume();  // silent, it stays at rest
       }
       this.wake(false);
     }
@@ -216,7 +216,10 @@
     // oscillator stands for the PC's one voice; its gain follows the tones. It runs only
     // while there is something to hear: started with a tone, stopped once the last tone has
     // faded out (an oscillator left running costs the page's audio thread all the while),
-    // and a new one started, ahead of its tone, for the next.
+    // and a new one started, ahead of its tone, for the next. The audio context itself rests
+    // (suspended) while nothing sounds, since it renders silence all the while too; a tone
+    // wakes it, and is scheduled on its clock, which stood still meanwhile, so the tone and
+    // those that follow keep their places to each other.
     startSound() {
       if (this.audio || !("AudioContext" in self)) return;
       this.audio = new AudioContext();
@@ -226,7 +229,8 @@
       this.oscillator = null;
       this.oscillatorEnd = -1;  // the audio time at which the oscillator stops
       this.soundEnd = -1;  // the audio time at which the last tone ends
-      if (document.hidden) this.audio.suspend();
+      this.resting = true;  // suspended by the voice, till the next tone
+      this.audio.suspend();
       this.showSound();
     }
 
@@ -249,6 +253,10 @@
         gain.linearRampToValueAtTime(1, start + ramp);
       }
       if (!this.oscillator || this.oscillatorEnd < start) this.newOscillator(start);
+      if (this.resting) {
+        this.resting = false;
+        if (!document.hidden) this.audio.resume();
+      }
       this.oscillator.frequency.setValueAtTime(frequency, start);
       gain.setValueAtTime(1, end);
       gain.linearRampToValueAtTime(0, end + ramp);
@@ -264,7 +272,10 @@
       oscillator.connect(this.voice);
       oscillator.onended = () => {
         oscillator.disconnect();
-        if (this.oscillator === oscillator) this.oscillator = null;
+        if (this.oscillator !== oscillator) return;
+        this.oscillator = null;
+        this.resting = true;
+        this.audio.suspend();
       };
       oscillator.start(start);
       this.oscillator = oscillator;

@@ -327,11 +327,12 @@ TEST_F(DiskAudio, InStepWithARealClock) {
   }
 }
 
-// Silent from the start, then two notes far apart, with the time between them passing
-// while the device is paused: the clock is the device's buffers plus that time. The device
-// takes no buffer while paused, and each note, woken for, is heard in full, from the
-// buffer after the one that woke it, as in steady play: the note is not late (a late
-// resume would skip its beginning), and it starts from silence with its fade in.
+// Silent from the start, then three notes, with the time between them passing while the
+// device is paused (long pauses, and one shorter than the drift the voice allows): the
+// clock is the device's buffers plus that time. The device takes no buffer while paused,
+// and each note, woken for, is heard in full, from the buffer after the one that woke it,
+// as in steady play: the note is not late (a late resume would skip its beginning, or play
+// it behind the clock), and it starts from silence with its fade in.
 TEST_F(DiskAudio, PausedWhileSilentAndWokenAheadOfEachNote) {
   auto callbacks = std::make_shared<std::atomic<long>>(0);
   auto away = std::make_shared<std::atomic<long>>(0);  // whole buffers passed while paused
@@ -352,7 +353,8 @@ TEST_F(DiskAudio, PausedWhileSilentAndWokenAheadOfEachNote) {
     int frequency;
     double ticks;
   };
-  const Note notes[] = {{400, 440, 4}, {1000, 1000, 2}};
+  // The last pause is shorter than the drift the voice allows: the note is not late by it.
+  const Note notes[] = {{400, 440, 4}, {1000, 1000, 2}, {2, 523, 2}};
   std::vector<long> resumedAt;  // samples written when each note was scheduled
   for (const Note& note : notes) {
     const long before = callbacks->load();
@@ -367,8 +369,8 @@ TEST_F(DiskAudio, PausedWhileSilentAndWokenAheadOfEachNote) {
 
   const Samples samples = written();
   std::vector<Segment> segments = segmentsOf(samples, Rate, 40);
-  ASSERT_EQ(segments.size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i) {
+  ASSERT_EQ(segments.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE("note " + std::to_string(i));
     EXPECT_NEAR(segments[i].frequency, notes[i].frequency, notes[i].frequency * 0.005);
     const double seconds = static_cast<double>(segments[i].length) / Rate;
@@ -377,7 +379,7 @@ TEST_F(DiskAudio, PausedWhileSilentAndWokenAheadOfEachNote) {
     EXPECT_LT(std::abs(samples[segments[i].begin]), SquareWaveVoice::Amplitude / 10);
   }
   // After the last note nothing but its fade and the silence of that buffer was written.
-  const std::size_t end = segments[1].begin + segments[1].length;
+  const std::size_t end = segments[2].begin + segments[2].length;
   EXPECT_LE(samples.size() - end, static_cast<std::size_t>(2 * Frames));
 }
 

@@ -79,7 +79,11 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 // The medians of a phase's rounds, and each beside the blank page's.
 function report(label, runs, floor) {
   const m = (key) => median(runs.map((run) => run[key]));
-  const times = (key) => floor ? ` (${(m(key) / median(floor.map((run) => run[key]))).toFixed(1)} x blank)` : "";
+  const times = (key) => {
+    if (!floor) return "";
+    const blank = median(floor.map((run) => run[key]));
+    return blank > 0 ? ` (${(m(key) / blank).toFixed(1)} x blank)` : " (blank: 0)";
+  };
   console.log(`${label}: main thread tasks ${m("tasks").toFixed(2)} % of a core (scripts ` +
               `${m("scripts").toFixed(2)} %), renderer process ${m("renderer").toFixed(2)} %` +
               `${times("renderer")}, all of Chromium ${m("chromium").toFixed(2)} %` +
