@@ -169,12 +169,15 @@ describe("the page", { concurrency: 6 }, () => {
       assert.ok(later >= first + 10, `level ${first}, then ${later} a second later`);
       await loseAgainstTheWall(page);
       const sound = await page.evaluate(() => ({
-        state: Module.web.audio.state,
         tones: Module.web.toneLog.map((tone) => tone.frequency),
       }));
-      assert.equal(sound.state, "running");
       assert.ok(sound.tones.length > 0 && sound.tones.every((f) => f > 0),
                 `the wall's tones: ${sound.tones}`);
+      // The tones were heard: the audio clock ran past the last one's fade. Then the voice's
+      // oscillator is stopped and let go, and the audio context rests.
+      await page.waitForFunction(() => Module.web.oscillator === null &&
+                                       Module.web.audio.currentTime > Module.web.oscillatorEnd &&
+                                       Module.web.audio.state === "suspended");
 
       // The switch turns it off, gives the keys back to the game, and is remembered.
       await page.click("#sound");
