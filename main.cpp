@@ -13,6 +13,10 @@
 #include "console/number_format.h"
 #include "run/options.h"
 #include "run/session.h"
+#ifdef TARNWICK_HAVE_LINKS
+#include "replay/replay_deflate.h"
+#include "replay/replay_link.h"
+#endif
 #ifdef TARNWICK_HAVE_TERMINAL
 #include "frontends/terminal/terminal_run.h"
 #include "frontends/terminal/terminal_signals.h"
@@ -122,6 +126,20 @@ int playInWindow(const run::Options& options, std::unique_ptr<run::Session>& ses
   return playOnTerminal(session);
 }
 
+// The link that plays a replay file in the browser page, on stdout.
+int printReplayLink(const run::Options& options) {
+#ifdef TARNWICK_HAVE_LINKS
+  std::cout << replay::replayLinkOfFile(*options.replayLink,
+                                        options.linkPage.value_or(std::string(replay::DefaultPage)))
+            << "\n";
+  return console::ExitOk;
+#else
+  (void)options;
+  std::cerr << "tarnwick: this build makes no links (it was built without zlib)\n";
+  return console::ExitUsage;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +157,7 @@ int main(int argc, char** argv) {
     return console::ExitOk;
   }
   try {
+    if (options->replayLink) return printReplayLink(*options);
     const run::FrontEnd frontEnd = run::chooseFrontEnd(*options, haveTerminal(), haveDisplay());
     if (frontEnd == run::FrontEnd::Headless) return playHeadless(*options);
     auto session = std::make_unique<run::Session>(*options);

@@ -13,6 +13,7 @@ constexpr std::string_view Usage =
     "Usage: tarnwick [--window | --terminal] [--font FILE] [--mute] [--record FILE]\n"
     "                [--scores FILE | --user-scores]\n"
     "       tarnwick --replay FILE [--window | --terminal | --headless] [--mute]\n"
+    "       tarnwick --replay-link FILE [PAGE-URL]\n"
     "\n"
     "Fly your ship down the pit, past alien ships, geods and black holes, to depth 500.\n"
     "\n"
@@ -32,6 +33,9 @@ constexpr std::string_view Usage =
     "  --replay FILE   show a recorded run again, at the pace it was played\n"
     "  --headless      with --replay: play it at full speed without a terminal, then\n"
     "                  print the final screen and score\n"
+    "  --replay-link FILE [PAGE-URL]\n"
+    "                  print a link that plays FILE in the browser page at PAGE-URL\n"
+    "                  (default: index.html)\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -50,7 +54,8 @@ enum LongOnly {
   Font,
   Screenshot,
   Scores,
-  UserScores
+  UserScores,
+  ReplayLink
 };
 
 constexpr option LongOptions[] = {
@@ -65,6 +70,7 @@ constexpr option LongOptions[] = {
     {"font", required_argument, nullptr, Font},
     {"scores", required_argument, nullptr, Scores},
     {"user-scores", no_argument, nullptr, UserScores},
+    {"replay-link", required_argument, nullptr, ReplayLink},
     // Not in the usage: the README's pictures are made with it.
     {"screenshot", required_argument, nullptr, Screenshot},
     {nullptr, 0, nullptr, 0},
@@ -94,6 +100,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
       case Screenshot: options.screenshot = optarg; break;
       case Scores: options.scores = optarg; break;
       case UserScores: options.userScores = true; break;
+      case ReplayLink: options.replayLink = optarg; break;
       case ':': {
         std::string name = argv[optind - 1];
         if (const auto equals = name.find('='); equals != std::string::npos) name.resize(equals);
@@ -105,8 +112,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
         return std::nullopt;
     }
   }
+  // The page's address may follow the replay's file.
+  if (options.replayLink && optind < argc) options.linkPage = argv[optind++];
   if (optind < argc) {
     errors << "tarnwick: unknown option '" << argv[optind] << "'\n";
+    return std::nullopt;
+  }
+  if (options.replayLink && (options.mute || options.headless || options.record || options.replay ||
+                             options.window || options.terminal || options.font ||
+                             options.screenshot || options.scores || options.userScores)) {
+    errors << "tarnwick: --replay-link goes alone\n";
     return std::nullopt;
   }
   if (options.record && options.replay) {

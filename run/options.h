@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::run {
@@ -21,6 +22,8 @@ struct Options {
   std::optional<std::filesystem::path> screenshot;  // a PNG of the window's last frame
   std::optional<std::filesystem::path> scores;      // --scores FILE: the hall of fame's file
   bool userScores = false;  // --user-scores: the hall of fame in the player's data folder
+  std::optional<std::filesystem::path> replayLink;  // --replay-link FILE: print its link
+  std::optional<std::string> linkPage;              // the page the link opens, after FILE
 };
 
 enum class FrontEnd { Headless, Terminal, Window };

@@ -84,6 +84,10 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
       {{"--replay", "r", "--scores", "a"},
        "tarnwick: a replay plays against the scores it recorded; --scores does not go with "
        "--replay\n"},
+      {{"--replay-link"}, "tarnwick: --replay-link needs a file name\n"},
+      {{"--replay-link", "r", "--mute"}, "tarnwick: --replay-link goes alone\n"},
+      {{"--replay", "a", "--replay-link", "r"}, "tarnwick: --replay-link goes alone\n"},
+      {{"--replay-link", "r", "https://a.example/", "extra"}, "tarnwick: unknown option 'extra'\n"},
       {{"--user-scores", "--replay", "r"},
        "tarnwick: a replay plays against the scores it recorded; --user-scores does not go with "
        "--replay\n"},
@@ -109,11 +113,22 @@ TEST(Options, TheScoreFileOptions) {
   EXPECT_FALSE(user.options->scores);
 }
 
+TEST(Options, AReplayLinkTakesThePageAfterTheFile) {
+  const Parsed alone = parse({"--replay-link", "run.replay"});
+  ASSERT_TRUE(alone.options) << alone.errors;
+  EXPECT_EQ(alone.options->replayLink, std::filesystem::path("run.replay"));
+  EXPECT_FALSE(alone.options->linkPage);
+  const Parsed page = parse({"--replay-link=run.replay", "https://a.example/t/"});
+  ASSERT_TRUE(page.options) << page.errors;
+  EXPECT_EQ(page.options->replayLink, std::filesystem::path("run.replay"));
+  EXPECT_EQ(page.options->linkPage, "https://a.example/t/");
+}
+
 TEST(Options, TheUsageNamesEveryOption) {
   const std::string text(usage());
-  for (const char* option :
-       {"--mute", "--record FILE", "--replay FILE", "--headless", "--help", "--version",
-        "--scores FILE", "--user-scores", "--window", "--terminal", "--font FILE"}) {
+  for (const char* option : {"--mute", "--record FILE", "--replay FILE", "--headless", "--help",
+                             "--version", "--scores FILE", "--user-scores", "--window",
+                             "--terminal", "--font FILE", "--replay-link FILE [PAGE-URL]"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }
