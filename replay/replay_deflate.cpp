@@ -65,7 +65,7 @@ std::string inflateRaw(std::string_view deflated, std::size_t largest) {
     out.resize(had + room - stream.avail_out);
     if (out.size() > largest) {
       inflateEnd(&stream);
-      throw ReplayFormatError(replayTooLargeMessage(LinkName));
+      throw ReplayFormatError(replayTooLargeMessage(LinkName, largest));
     }
     // A stream cut short stops with no input left and no progress (Z_BUF_ERROR).
     if (result != Z_OK && result != Z_STREAM_END) {

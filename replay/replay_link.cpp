@@ -86,9 +86,11 @@ std::string damagedDeflateMessage() {
   return linkDamaged("its compressed data is not a whole DEFLATE stream");
 }
 
-std::string replayTooLargeMessage(std::string_view name) {
-  return std::string(name) + " is larger than " +
-         std::to_string(LargestSharedReplay / 1024 / 1024) + " MiB, more than the page plays";
+std::string replayTooLargeMessage(std::string_view name, std::size_t largest) {
+  constexpr std::size_t MiB = 1024 * 1024;
+  const std::string size = largest % MiB == 0 ? std::to_string(largest / MiB) + " MiB"
+                                              : std::to_string(largest) + " bytes";
+  return std::string(name) + " is larger than " + size + ", more than the page plays";
 }
 
 std::string linkAddress(std::string_view page, std::string_view deflated) {

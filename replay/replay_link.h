@@ -40,6 +40,7 @@ std::string_view linkData(std::string_view link);
 // The messages of a refused link or file, the same in every front end.
 std::string linkTooLongMessage(std::size_t characters);
 std::string damagedDeflateMessage();
-std::string replayTooLargeMessage(std::string_view name);
+// `name` holds more than `largest` bytes of replay (in MiB when whole).
+std::string replayTooLargeMessage(std::string_view name, std::size_t largest = LargestSharedReplay);
 
 }  // namespace tarnwick::replay

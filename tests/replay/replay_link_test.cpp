@@ -134,8 +134,12 @@ TEST(ReplayLink, InflatingStopsAtTheCap) {
   ASSERT_LT(bomb.size(), 2000u);
   EXPECT_EQ(inflateRaw(bomb, megabyte.size()), megabyte);
   EXPECT_EQ(refusal([&] { inflateRaw(bomb, megabyte.size() - 1); }),
-            "the link is larger than 32 MiB, more than the page plays");
-  EXPECT_EQ(refusal([&] { inflateRaw(deflated("ab"), 1); }),
+            "the link is larger than 1048575 bytes, more than the page plays");
+  EXPECT_EQ(refusal([&] { inflateRaw(deflated("abc"), 2); }),
+            "the link is larger than 2 bytes, more than the page plays");
+  // The page's own limit, by a link that says nothing but "a" for a byte more.
+  const std::string tooLarge(LargestSharedReplay + 1, 'a');
+  EXPECT_EQ(refusal([&] { replayOfLink(encodeBase64Url(deflated(tooLarge))); }),
             "the link is larger than 32 MiB, more than the page plays");
 }
 
