@@ -94,10 +94,25 @@ async function startGame(page) {
   await waitForScreen(page, (text) => levelOf(text) !== null);
 }
 
-// The pit goes on: the level count rises.
-async function playsOn(page) {
-  const level = levelOf(await waitForScreen(page, (text) => levelOf(text) !== null));
-  await waitForScreen(page, (text) => levelOf(text) > level);
+// A game paused in its pit (P), so that nothing ends it while runs are refused.
+async function pauseAGame(page) {
+  await startGame(page);
+  await page.keyboard.press("p");
+  // Paused once the pit stands still over a few turns.
+  for (let text = await screenOf(page); ;) {
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const now = await screenOf(page);
+    if (now === text) return levelOf(now);
+    text = now;
+  }
+}
+
+// The game that was paused at `level` goes on where it stood, once P is pressed again: the
+// same game, not a new one.
+async function playsOn(page, level) {
+  assert.equal((await state(page)).mode, "play");
+  await page.keyboard.press("p");
+  await waitForScreen(page, (text) => levelOf(text) > level && levelOf(text) < level + 100);
 }
 
 // A file dropped on the page's canvas, as a file manager drops it.
@@ -228,7 +243,7 @@ describe("the page's runs", { concurrency: 4 }, () => {
         "long-line.replay": Buffer.from(`tarnwick-replay 2\nscores none\nkey "${"a".repeat(300000)}"\n`),
       };
       const { page, errors } = await openPage(context, server.origin);
-      await startGame(page);
+      const level = await pauseAGame(page);
       for (const [name, bytes] of Object.entries(files)) {
         const file = path.join(work, name);
         fs.writeFileSync(file, bytes);
@@ -237,9 +252,10 @@ describe("the page's runs", { concurrency: 4 }, () => {
         await page.setInputFiles("#run-file", file);
         assert.equal(await waitForNotice(page), pageMessage(native.err), name);
         assert.equal((await state(page)).mode, "play", name);
-        await playsOn(page);
         await page.click("#notice");
+        assert.equal(await page.evaluate(() => document.getElementById("notice").hidden), true);
       }
+      await playsOn(page, level);
       assert.deepEqual(errors, []);
     });
   });
@@ -256,8 +272,7 @@ describe("the page's runs", { concurrency: 4 }, () => {
       assert.equal((await state(page)).mode, "ended");
       await page.keyboard.press("Space");
       await waitForMode(page, "title");
-      await startGame(page);
-      await playsOn(page);
+      await playsOn(page, await pauseAGame(page));
       assert.deepEqual(errors, []);
     });
   });
@@ -292,11 +307,11 @@ describe("the page's runs", { concurrency: 4 }, () => {
       fs.writeFileSync(file, "tarnwick-replay 2\nscores none\n");
       fs.truncateSync(file, 100 * 1024 * 1024);  // 100 MB, sparse
       const { page, errors } = await openPage(context, server.origin);
-      await startGame(page);
+      const level = await pauseAGame(page);
       await page.setInputFiles("#run-file", file);
       assert.equal(await waitForNotice(page), "huge.replay is larger than 32 MiB, more than the page plays");
       assert.deepEqual(await page.evaluate(() => window.bytesAsked), []);
-      await playsOn(page);
+      await playsOn(page, level);
       assert.deepEqual(errors, []);
     });
   });
@@ -325,14 +340,14 @@ describe("the page's runs", { concurrency: 4 }, () => {
     ];
     await withBrowser(async ({ context, server }) => {
       const { page, errors } = await openPage(context, server.origin);
-      await startGame(page);
+      const level = await pauseAGame(page);
       for (const [what, data, message] of cases) {
         await page.evaluate((data) => { location.hash = `#replay=${data}`; }, data);
         assert.equal(await waitForNotice(page), message, what);
         assert.equal((await state(page)).mode, "play", what);
-        await playsOn(page);
         await page.click("#notice");
       }
+      await playsOn(page, level);
       assert.deepEqual(errors, []);
     });
   });
