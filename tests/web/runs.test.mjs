@@ -18,6 +18,7 @@ import {
 } from "./harness.mjs";
 
 const binary = process.env.TARNWICK_BINARY;
+const screenshots = process.env.TARNWICK_WEB_SCREENSHOTS;  // where to keep the pictures, if set
 const goldens = path.resolve("../replays");
 const hostile = path.resolve("../replay/hostile");
 const LargestRun = 32 * 1024 * 1024;  // replay::LargestSharedReplay
@@ -146,6 +147,11 @@ describe("the page's runs", { concurrency: 4 }, () => {
         page.on("pageerror", (error) => errors.push(String(error)));
         await page.goto(link);
         await waitForMode(page, "replay");
+        if (screenshots && name === "completed_pit.replay") {
+          // The README's picture of the page watching a run.
+          await waitForScreen(page, (text) => levelOf(text) >= 120, 120000);
+          await page.screenshot({ path: path.join(screenshots, "web-replay.png") });
+        }
         await waitForMode(page, "ended");
         const wanted = screenPart(fs.readFileSync(path.join(goldens, name.replace(/\.replay$/, ".out")), "utf8"));
         assert.equal(await screenOf(page), wanted, name);
