@@ -220,7 +220,6 @@ describe("the page's runs", { concurrency: 4 }, () => {
       assert.ok(Number(match[3]) > 0, name);
 
       await page.click("#copy-link");
-      await waitForScreen(page, () => true);
       await page.waitForFunction(() => /Link copied/.test(document.getElementById("keys").textContent));
       const link = await page.evaluate(() => navigator.clipboard.readText());
       assert.ok(link.startsWith(`${server.origin}/#replay=`), link);
