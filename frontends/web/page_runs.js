@@ -62,6 +62,7 @@
       this.recording = "";
       this.watched = null;     // the text of the replay that plays
       this.offered = null;     // the text of the run offered last, until it begins
+      this.offeredName = null; // and what the hint line calls it
       this.score = "0";
       this.began = new Date();
       this.notice = document.getElementById("notice");
@@ -105,11 +106,11 @@
       this.mode = kind === "game" ? "title" : "replay";
       this.recording = recording;
       this.watched = kind === "replay" ? this.offered : null;
-      this.offered = null;
+      const name = this.offeredName;
+      this.offered = this.offeredName = null;
       this.score = "0";
       this.began = new Date();
-      this.page.keysHint.textContent = kind === "game" ? this.page.keysText
-                                                        : "Watching a recorded run";
+      this.page.keysHint.textContent = kind === "game" ? this.page.keysText : `Watching ${name}`;
     }
 
     firstFrame() {
@@ -243,6 +244,7 @@
       Module._free(namePointer);
       if (!taken) return this.refused();
       this.offered = bytes;
+      this.offeredName = name === LinkName ? "a run from a link" : name;
       this.showNotice("");
       this.saveButton.classList.remove("offer");
       this.page.wake(false);

@@ -178,6 +178,7 @@ describe("the page's runs", { concurrency: 4 }, () => {
         if (how === "picker") await page.setInputFiles("#run-file", file);
         else await dropFile(page, name, fs.readFileSync(file));
         await waitForMode(page, "replay");
+        assert.equal(await page.textContent("#keys"), `Watching ${name}`);
         await waitForMode(page, "ended");
         assert.equal(await screenOf(page), screenPart(playNatively(file).out), `${how}: ${name}`);
         assert.match(await page.textContent("#hint"), /The replay has ended/);
