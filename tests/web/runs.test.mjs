@@ -232,6 +232,10 @@ describe("the page's runs", { concurrency: 4 }, () => {
       await watcher.goto(link);
       await waitForMode(watcher, "ended");
       assert.equal(await screenOf(watcher), seen);
+      // Leaving ends the program: the page says so.
+      await page.bringToFront();
+      await page.keyboard.press("n");
+      await waitForMode(page, "ended");
       assert.deepEqual(errors, []);
     });
   });
