@@ -43,6 +43,18 @@
     return bytes;
   }
 
+  // A raw DEFLATE (de)compression stream, or null where the browser has none ("deflate-raw"
+  // came to Chromium 103, Firefox 113, Safari 16.4).
+  function deflateStream(Kind) {
+    try {
+      return new self[Kind]("deflate-raw");
+    } catch (error) {
+      return null;
+    }
+  }
+  const NoDeflate = "This browser cannot read or write the raw DEFLATE of a link " +
+                    "(CompressionStream and DecompressionStream with \"deflate-raw\").";
+
   // A zero-terminated UTF-8 copy of `text` in the program's memory, freed by the caller.
   function cString(text) {
     const size = lengthBytesUTF8(text) + 1, pointer = Module._malloc(size);
@@ -179,8 +191,9 @@
     async copyLink() {
       const bytes = this.runBytes();
       if (!bytes) return this.showNotice("There is no run to link to yet.");
-      const deflated = await readAtMost(
-        new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate-raw")), Infinity);
+      const compressor = deflateStream("CompressionStream");
+      if (!compressor) return this.showNotice(NoDeflate);
+      const deflated = await readAtMost(new Blob([bytes]).stream().pipeThrough(compressor), Infinity);
       const data = base64Url(deflated);
       if (data.length > Module._web_longest_link()) {
         return this.showNotice(UTF8ToString(Module._web_link_refusal(data.length)));
@@ -208,11 +221,12 @@
       if (!decoded) return this.refused();
       const deflated = HEAPU8.slice(Module._web_link_bytes(),
                                     Module._web_link_bytes() + Module._web_link_size());
+      const inflater = deflateStream("DecompressionStream");
+      if (!inflater) return this.showNotice(NoDeflate);
       let bytes;
       try {
-        bytes = await readAtMost(
-          new Blob([deflated]).stream().pipeThrough(new DecompressionStream("deflate-raw")),
-          Module._web_largest_run());
+        bytes = await readAtMost(new Blob([deflated]).stream().pipeThrough(inflater),
+                                 Module._web_largest_run());
       } catch (error) {
         return this.offer(LinkName, null, DamagedDeflate);
       }

@@ -361,4 +361,23 @@ describe("the page's runs", { concurrency: 4 }, () => {
       assert.deepEqual(errors, []);
     });
   });
+
+  test("a browser without raw DEFLATE streams says so for a link and plays on", async () => {
+    await withBrowser(async ({ context, server }) => {
+      await context.addInitScript(() => {
+        delete window.CompressionStream;
+        delete window.DecompressionStream;
+      });
+      const link = linkOf(path.join(goldens, "escape.replay"), `${server.origin}/index.html`);
+      const { page, errors } = await openPage(context, server.origin);
+      const level = await pauseAGame(page);
+      await page.evaluate((hash) => { location.hash = hash; }, link.slice(link.indexOf("#")));
+      assert.match(await waitForNotice(page), /^This browser cannot read or write the raw DEFLATE of a link/);
+      await page.click("#notice");
+      await page.click("#copy-link");
+      assert.match(await waitForNotice(page), /^This browser cannot read or write the raw DEFLATE of a link/);
+      await playsOn(page, level);
+      assert.deepEqual(errors, []);
+    });
+  });
 });
