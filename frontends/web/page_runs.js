@@ -215,6 +215,7 @@
     }
 
     async openLink(address) {
+      if (!this.ready()) return;
       const text = cString(address);
       const decoded = Module._web_decode_link(text, lengthBytesUTF8(address));
       Module._free(text);
@@ -236,6 +237,7 @@
     // A file from the picker or a drop: refused by its size before a byte is read, and read
     // no further than the limit whatever the size said.
     async openFile(file) {
+      if (!this.ready()) return;
       const largest = Module._web_largest_run();
       if (file.size > largest) return this.offer(file.name, null, TooLarge);
       let bytes;
@@ -262,6 +264,13 @@
       this.showNotice("");
       this.saveButton.classList.remove("offer");
       this.page.wake(false);
+    }
+
+    // Whether the program runs to take a run; if not, the player is told to try again.
+    ready() {
+      if (Module.calledRun) return true;
+      this.showNotice("The page is still loading: open the run again in a moment.");
+      return false;
     }
 
     refused() {
