@@ -18,7 +18,7 @@ std::string deflateRaw(std::string_view text);
 std::string inflateRaw(std::string_view deflated, std::size_t largest);
 
 // The link to `page` for the replay file at `path`: the file read (LargestSharedReplay at
-// most) and played through to its end first, so that a damaged one is refused here and not
+// most) and read through to its last line first, so that a damaged one is refused here and not
 // in the page. Throws ReplayFormatError or std::runtime_error saying why there is none.
 std::string replayLinkOfFile(const std::filesystem::path& path, std::string_view page);
 // The replay's text a link holds (the address or its DATA alone). Throws ReplayFormatError.
