@@ -17,9 +17,10 @@ std::string deflateRaw(std::string_view text);
 // many are out, never by holding more).
 std::string inflateRaw(std::string_view deflated, std::size_t largest);
 
-// The link to `page` for the replay file at `path`: the file read (LargestSharedReplay at
-// most) and read through to its last line first, so that a damaged one is refused here and not
-// in the page. Throws ReplayFormatError or std::runtime_error saying why there is none.
+// The link to `page` for the replay file at `path`: the file checked to its last line as the
+// player checks it, so that a damaged one is refused here and not in the page, and read whole
+// (LargestSharedReplay at most). Throws ReplayFormatError or std::runtime_error saying why there is
+// none.
 std::string replayLinkOfFile(const std::filesystem::path& path, std::string_view page);
 // The replay's text a link holds (the address or its DATA alone). Throws ReplayFormatError.
 std::string replayOfLink(std::string_view link);
