@@ -14,6 +14,10 @@
 #include "run/front_ends.h"
 #include "run/options.h"
 #include "run/session.h"
+#ifdef TARNWICK_HAVE_LINKS
+#include "replay/replay_deflate.h"
+#include "replay/replay_link.h"
+#endif
 #ifdef TARNWICK_HAVE_SDL
 #include "frontends/sdl/sdl_audio.h"
 #endif
@@ -76,6 +80,20 @@ int playOn(const run::FrontEndRow& chosen, const run::FrontEnds& frontEnds,
   }
 }
 
+// The link that plays a replay file in the browser page, on stdout.
+int printReplayLink(const run::Options& options) {
+#ifdef TARNWICK_HAVE_LINKS
+  std::cout << replay::replayLinkOfFile(*options.replayLink,
+                                        options.linkPage.value_or(std::string(replay::DefaultPage)))
+            << "\n";
+  return console::ExitOk;
+#else
+  (void)options;
+  std::cerr << "tarnwick: this build makes no links (it was built without zlib)\n";
+  return console::ExitUsage;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +112,7 @@ int main(int argc, char** argv) {
   signals::installEndingSignals();
   signals::addEmergencyCleanup(&run::Session::removeReplayScoresNow);
   try {
+    if (options->replayLink) return printReplayLink(*options);
     if (options->headless) return playHeadless(*options);
     // The replay and the recording's file are checked first: a mistake there is said
     // whatever the front end.

@@ -26,6 +26,7 @@ enum Code {
   Screenshot,
   Scores,
   UserScores,
+  ReplayLink,
   FirstFrontEnd,  // then one code a row of the table of front ends
 };
 
@@ -53,6 +54,8 @@ constexpr OptionRow OptionRows[] = {
     {"headless", nullptr, Headless,
      "with --replay: play it at full speed without a terminal, then print the final screen "
      "and score"},
+    {"replay-link", "FILE [PAGE-URL]", ReplayLink,
+     "print a link that plays FILE in the browser page at PAGE-URL (default: index.html)"},
     {"help", nullptr, Help, "show this text"},
     {"version", nullptr, Version, "show the version"},
     // Not in the usage: the README's pictures are made with it.
@@ -164,6 +167,7 @@ std::string usage(const FrontEnds& frontEnds) {
       "[" + choices.substr(0, choices.size() - 3) + "] [--font FILE] [--mute] [--record FILE]", 16);
   text += std::string(16, ' ') + "[--scores FILE | --user-scores]\n";
   text += wrapped("       tarnwick ", "--replay FILE [" + choices + "--headless] [--mute]", 16);
+  text += "       tarnwick --replay-link FILE [PAGE-URL]\n";
   text += "\n" + wrapped("", Summary, 0) + "\n" + wrapped("", Choice, 0) + "\n";
   for (const FrontEndRow& row : FrontEndRows) {
     text += optionLine(row.option, nullptr, row.help);
@@ -196,6 +200,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
       case Screenshot: options.screenshot = optarg; break;
       case Scores: options.scores = optarg; break;
       case UserScores: options.userScores = true; break;
+      case ReplayLink: options.replayLink = optarg; break;
       case ':': {
         // Only long options take a value, and this one was found: it is the word before.
         const std::vector<std::string> meant = optionsMeant(argv[optind - 1], table);
@@ -224,6 +229,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
       }
     }
   }
+  // The page's address may follow the replay's file.
+  if (options.replayLink && optind < argc) options.linkPage = argv[optind++];
   if (optind < argc) {
     errors << "tarnwick: " << console::quoteName(std::string_view(argv[optind]))
            << " is not an option; try --help\n";
@@ -231,6 +238,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::ostream& errors)
   }
   if (options.scores && options.scores->empty()) {
     errors << "tarnwick: --scores needs a file name, and \"\" names none\n";
+    return std::nullopt;
+  }
+  if (options.replayLink && (options.mute || options.headless || options.record || options.replay ||
+                             !options.frontEnd.empty() || options.font || options.screenshot ||
+                             options.scores || options.userScores)) {
+    errors << "tarnwick: --replay-link goes alone\n";
     return std::nullopt;
   }
   if (options.record && options.replay) {

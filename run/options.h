@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::run {
 
@@ -22,6 +23,8 @@ struct Options {
   std::optional<std::filesystem::path> screenshot;  // a PNG of the window's last frame
   std::optional<std::filesystem::path> scores;      // --scores FILE: the hall of fame's file
   bool userScores = false;  // --user-scores: the hall of fame in the player's data folder
+  std::optional<std::filesystem::path> replayLink;  // --replay-link FILE: print its link
+  std::optional<std::string> linkPage;              // the page the link opens, after FILE
 };
 
 // The text of --help, every line at most 79 columns, the front ends' options from their

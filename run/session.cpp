@@ -220,6 +220,13 @@ Session::Session(const Options& options) : options_(options) {
   if (options_.record) replay::ReplayRecorder::checkTarget(*options_.record);
 }
 
+Session::Session(const Options& options, replay::ReplayPlayer player) : options_(options) {
+  options_.replay.reset();
+  options_.record.reset();
+  player_.emplace(std::move(player));
+  replayScores_ = std::make_unique<ReplayScores>(player_->scoreFileBytes());
+}
+
 Session::~Session() = default;
 
 int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
@@ -253,7 +260,13 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   int status = ExitOk;
   game::GameState state;
   try {
-    game::runMainRoutine(state, console, scoreFile, [this](float score) { lastScore_ = score; });
+    game::runMainRoutine(
+        state, console, scoreFile,
+        [this](float score) {
+          lastScore_ = score;
+          if (watch_.gameOver) watch_.gameOver(score);
+        },
+        watch_.gamesBegin);
   } catch (const console::ProgramEnd&) {
     status = ExitOk;
   } catch (const console::ReplayEnded&) {

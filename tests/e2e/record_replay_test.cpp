@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game_loop.h"
+#include "replay/replay_deflate.h"
 #include "replay/replay_file.h"
 #include "support/binary_run.h"
 #include "support/recorded_run.h"
@@ -197,6 +198,32 @@ TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
       runTarnwick({"--replay", (folder / "none.replay").string(), "--headless"}, folder.path());
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot read the replay"), std::string::npos) << missing.err;
+}
+
+// --replay-link prints one line, the page's address with the run after #replay=, which
+// holds the file whole; a file the player refuses makes no link.
+TEST(ReplayLink, TheBinaryPrintsALinkThatHoldsTheRunOrRefuses) {
+  TempDir folder;
+  const std::filesystem::path golden =
+      std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replays" / "escape.replay";
+  for (const std::vector<std::string>& page :
+       {std::vector<std::string>{}, std::vector<std::string>{"https://a.example/t/#old"}}) {
+    std::vector<std::string> args{"--replay-link", golden.string()};
+    args.insert(args.end(), page.begin(), page.end());
+    const BinaryResult result = runTarnwick(args, folder.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string start = page.empty() ? "index.html#replay=" : "https://a.example/t/#replay=";
+    EXPECT_EQ(result.out.rfind(start, 0), 0u) << result.out;
+    ASSERT_EQ(result.out.back(), '\n');
+    EXPECT_EQ(replay::replayOfLink(result.out.substr(0, result.out.size() - 1)), readBytes(golden));
+  }
+  { std::ofstream(folder / "some.replay", std::ios::binary) << "tarnwick-replay 3\nscores none\n"; }
+  const BinaryResult refused = runTarnwick({"--replay-link", "some.replay"}, folder.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(
+      refused.err,
+      "tarnwick: \"some.replay\" is a replay of format version 3; this Tarnwick plays version 2\n");
 }
 
 // On the terminal: a run recorded with --record, ended by Escape on the summary. The

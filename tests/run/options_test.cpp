@@ -79,7 +79,8 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
       {{"-x"}, "tarnwick: unknown option \"-x\"; try --help\n"},
       {{"-hx"}, "tarnwick: unknown option \"-x\"; try --help\n"},
       {{"--\x1b]0;X\x07"}, "tarnwick: unknown option \"--\\x1b]0;X\\x07\"; try --help\n"},
-      {{"--re", "f"}, "tarnwick: option \"--re\" could be --record or --replay; try --help\n"},
+      {{"--re", "f"},
+       "tarnwick: option \"--re\" could be --record, --replay or --replay-link; try --help\n"},
       {{"--h"}, "tarnwick: option \"--h\" could be --headless or --help; try --help\n"},
       {{"--s=x"}, "tarnwick: option \"--s\" could be --scores or --screenshot; try --help\n"},
       {{"--"}, ""},  // the end of the options: nothing follows, nothing is wrong
@@ -103,6 +104,11 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
       {{"--replay", "r", "--scores", "a"},
        "tarnwick: a replay plays against the scores it recorded; --scores does not go with "
        "--replay\n"},
+      {{"--replay-link"}, "tarnwick: --replay-link needs a file name\n"},
+      {{"--replay-link", "r", "--mute"}, "tarnwick: --replay-link goes alone\n"},
+      {{"--replay", "a", "--replay-link", "r"}, "tarnwick: --replay-link goes alone\n"},
+      {{"--replay-link", "r", "https://a.example/", "extra"},
+       "tarnwick: \"extra\" is not an option; try --help\n"},
       {{"--user-scores", "--replay", "r"},
        "tarnwick: a replay plays against the scores it recorded; --user-scores does not go with "
        "--replay\n"},
@@ -139,12 +145,23 @@ TEST(Options, TheFrontEndOptions) {
   EXPECT_EQ(none.options->frontEnd, "");
 }
 
+TEST(Options, AReplayLinkTakesThePageAfterTheFile) {
+  const Parsed alone = parse({"--replay-link", "run.replay"});
+  ASSERT_TRUE(alone.options) << alone.errors;
+  EXPECT_EQ(alone.options->replayLink, std::filesystem::path("run.replay"));
+  EXPECT_FALSE(alone.options->linkPage);
+  const Parsed page = parse({"--replay-link=run.replay", "https://a.example/t/"});
+  ASSERT_TRUE(page.options) << page.errors;
+  EXPECT_EQ(page.options->replayLink, std::filesystem::path("run.replay"));
+  EXPECT_EQ(page.options->linkPage, "https://a.example/t/");
+}
+
 TEST(Options, TheUsageNamesEveryOption) {
   const FrontEnds frontEnds{std::span<const console::FrontEndEntry* const>{}};
   const std::string text(usage(frontEnds));
-  for (const char* option :
-       {"--mute", "--record FILE", "--replay FILE", "--headless", "--help", "--version",
-        "--scores FILE", "--user-scores", "--window", "--terminal", "--font FILE"}) {
+  for (const char* option : {"--mute", "--record FILE", "--replay FILE", "--headless", "--help",
+                             "--version", "--scores FILE", "--user-scores", "--window",
+                             "--terminal", "--font FILE", "--replay-link FILE [PAGE-URL]"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }
