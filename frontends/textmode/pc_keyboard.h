@@ -90,6 +90,12 @@ PcKey pcKeyOfCode(std::string_view code);
 //   Meta held: nothing.
 std::optional<console::Key> keyForPress(PcKey key, const Modifiers& modifiers);
 
+// The game's key for a press of a letter or digit key with Alt held, or nothing: the PC's
+// extended key (console::altKey: Alt+X is 0 then 45, Alt+1 is 0 then 120). `character` is
+// the letter the keyboard layout puts on the key (either case), or the digit of a key of the
+// top row. Nothing without Alt, or with Ctrl (AltGr, on some systems) or Meta held.
+std::optional<console::Key> keyForAltPress(char character, const Modifiers& modifiers);
+
 // Whether a press asks for full screen or back: Alt+Enter (either Enter) or F11 alone.
 // The front end acts on it and does not pass it to the game.
 bool isFullscreenToggle(PcKey key, const Modifiers& modifiers);
@@ -109,11 +115,17 @@ class KeyJoiner {
 
   // A press (or its auto-repeat) at `timeMs` on a millisecond clock (it may wrap).
   std::vector<console::Key> press(PcKey key, const Modifiers& modifiers, std::uint32_t timeMs);
+  // A press of a letter or digit key (keyForAltPress). When it gives Alt's key, the letter
+  // or digit itself, in either case, is dropped as its echo if it comes as text (X11 types
+  // it); any other text types (AltGr where it passes for Alt, a Mac's Option).
+  std::vector<console::Key> letterPress(char character, const Modifiers& modifiers,
+                                        std::uint32_t timeMs);
   // Typed text at `timeMs`.
   std::vector<console::Key> text(std::string_view utf8, std::uint32_t timeMs);
 
  private:
   std::string echo_;  // the text the last press typed already; empty for none
+  bool echoEitherCase_ = false;  // the echo is a letter, typed with or without Shift
   std::uint32_t echoTime_ = 0;
 };
 
