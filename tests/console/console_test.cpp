@@ -134,7 +134,9 @@ TEST(ConsoleInputLine, BackspaceAfterTheEchoScrolledTheScreen) {
 
 TEST(ConsoleInputLine, ControlCharactersAreKeptAsGlyphs) {
   HeadlessConsole h;
-  h.backend.pushKeys({"\x0c", "\x01", plainKey(EnterChar)});
+  // Ctrl+J (10) is a line end but not Enter: it neither ends the line nor joins it, nor
+  // does an Alt key (extended).
+  h.backend.pushKeys({"\x0c", "\n", extendedKey(45), "\x01", plainKey(EnterChar)});
   EXPECT_EQ(h.console.inputLine("N"), "\x0c\x01");
   EXPECT_EQ(h.code(1, 4), 12);  // shown, not acted on: the screen was not cleared
   EXPECT_EQ(h.code(1, 1), 'N');

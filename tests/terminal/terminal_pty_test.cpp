@@ -43,6 +43,12 @@ std::vector<KeyCase> keyCases(const std::string& term) {
       {"Insert Delete", "\033[2~\033[3~", {"0052", "0053"}},
       {"Ctrl+A and Ctrl+2", std::string("\x01\0", 2), {"01", "0003"}},
       {"an unknown sequence types nothing", "\033[99;7Zy", {"79"}},
+      {"Ctrl+J", "\n", {"0a"}},
+      // Alt with a letter or digit, as ESC and it, or with the eighth bit set (raw bytes in
+      // UTF-8: a byte that starts no character, or a lead cut off).
+      {"Alt+X Alt+Shift+Z Alt+5", "\033x\033Z\0335", {"002d", "002c", "007c"}},
+      {"Meta+x Meta+a", "\xF8\xE1", {"002d", "001e"}},
+      {"Alt+minus is Escape and the minus", "\033-", {"1b", "2d"}},
   };
   if (term == "linux") {
     cases.push_back({"cursor keys", "\033[A\033[B\033[C\033[D", {"0048", "0050", "004d", "004b"}});
