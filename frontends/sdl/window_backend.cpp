@@ -82,6 +82,7 @@ WindowBackend::WindowBackend(textmode::Cp437Glyphs glyphs)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw WindowUnavailable("cannot open a window: " + why);
   }
+  x11_.watch(window_);
   SDL_SetWindowMinimumSize(window_, text_.width() / 2, text_.width() * 3 / 8);
   SDL_StartTextInput();
   redrawAll();
@@ -231,6 +232,9 @@ void WindowBackend::handle(const SDL_Event& event) {
         if (!hidden_) keys_.push_back(std::move(key));
       }
       break;
+    case SDL_SYSWMEVENT:
+      if (x11_.destroys(event)) closed_ = true;  // destroyed from outside: as a close
+      break;
     default: break;
   }
 }
@@ -254,7 +258,7 @@ void WindowBackend::pump(double seconds) {
   if (caughtSignal_ != nullptr) {
     if (const int signal = caughtSignal_->load()) throw console::SignalStop{signal};
   }
-  if (closed_) throw WindowClosed{};
+  if (closed_ || x11_.gone()) throw WindowClosed{};
   if (surfaceStale_ && !hidden_) {
     redrawAll();
   } else if (exposed_) {

@@ -20,6 +20,7 @@
 #include "console/freezable_clock.h"
 #include "console/screen.h"
 #include "frontends/sdl/sdl_keys.h"
+#include "frontends/sdl/x11_window_watch.h"
 #include "frontends/textmode/cp437_glyphs.h"
 #include "frontends/textmode/picture_scaler.h"
 #include "frontends/textmode/text_renderer.h"
@@ -99,6 +100,7 @@ class WindowBackend : public console::Backend {
   void setHidden(bool hidden);
   void toggleFullscreen();
 
+  X11WindowWatch x11_;  // before SDL's video starts, gone after it quits
   textmode::TextRenderer text_;
   textmode::PictureScaler scaler_;
   SDL_Window* window_ = nullptr;
