@@ -71,7 +71,7 @@ char letterOrDigitOf(const SDL_Keysym& key) {
 std::vector<console::Key> SdlKeyReader::feed(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN) {
     const textmode::Modifiers held = modifiersOf(event.key.keysym.mod);
-    if (const char c = letterOrDigitOf(event.key.keysym); c != 0 && held.alt)
+    if (const char c = letterOrDigitOf(event.key.keysym); c != 0 && (held.alt || held.ctrl))
       return joiner_.letterPress(c, held, event.key.timestamp);
     return joiner_.press(pcKeyOf(event.key.keysym.scancode), held, event.key.timestamp);
   }

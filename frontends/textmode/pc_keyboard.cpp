@@ -162,6 +162,15 @@ std::optional<Key> keyForAltPress(char character, const Modifiers& held) {
   return console::altKey(character);
 }
 
+std::optional<Key> keyForLetterPress(char character, const Modifiers& held) {
+  if (held.ctrl && !held.alt && !held.meta) {
+    if (character >= 'a' && character <= 'z') return plainKey(character - 'a' + 1);
+    if (character >= 'A' && character <= 'Z') return plainKey(character - 'A' + 1);
+    return std::nullopt;
+  }
+  return keyForAltPress(character, held);
+}
+
 bool isFullscreenToggle(PcKey key, const Modifiers& held) {
   if (held.meta) return false;
   if (key == PcKey::Enter || key == PcKey::KeypadEnter) return held.alt;
@@ -198,7 +207,7 @@ std::vector<Key> KeyJoiner::press(PcKey key, const Modifiers& modifiers, std::ui
 std::vector<Key> KeyJoiner::letterPress(char character, const Modifiers& modifiers,
                                         std::uint32_t timeMs) {
   echo_.clear();
-  std::optional<Key> game = keyForAltPress(character, modifiers);
+  std::optional<Key> game = keyForLetterPress(character, modifiers);
   if (!game) return {};  // its text, if any, types
   echo_.assign(1, character);
   echoEitherCase_ = true;

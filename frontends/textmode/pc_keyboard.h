@@ -95,6 +95,9 @@ std::optional<console::Key> keyForPress(PcKey key, const Modifiers& modifiers);
 // the letter the keyboard layout puts on the key (either case), or the digit of a key of the
 // top row. Nothing without Alt, or with Ctrl (AltGr, on some systems) or Meta held.
 std::optional<console::Key> keyForAltPress(char character, const Modifiers& modifiers);
+// The same with Ctrl as well: Ctrl alone with a letter is its control character, as the PC
+// and the terminal give it (Ctrl+A 1 .. Ctrl+J 10 .. Ctrl+Z 26); nothing for a digit.
+std::optional<console::Key> keyForLetterPress(char character, const Modifiers& modifiers);
 
 // Whether a press asks for full screen or back: Alt+Enter (either Enter) or F11 alone.
 // The front end acts on it and does not pass it to the game.
@@ -115,9 +118,9 @@ class KeyJoiner {
 
   // A press (or its auto-repeat) at `timeMs` on a millisecond clock (it may wrap).
   std::vector<console::Key> press(PcKey key, const Modifiers& modifiers, std::uint32_t timeMs);
-  // A press of a letter or digit key (keyForAltPress). When it gives Alt's key, the letter
-  // or digit itself, in either case, is dropped as its echo if it comes as text (X11 types
-  // it); any other text types (AltGr where it passes for Alt, a Mac's Option).
+  // A press of a letter or digit key with Alt or Ctrl (keyForLetterPress). When it gives a
+  // key, the letter or digit itself, in either case, is dropped as its echo if it comes as
+  // text (X11 types it with Alt); any other text types (AltGr where it passes for Alt).
   std::vector<console::Key> letterPress(char character, const Modifiers& modifiers,
                                         std::uint32_t timeMs);
   // Typed text at `timeMs`.

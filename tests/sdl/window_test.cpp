@@ -290,6 +290,8 @@ TEST_F(WindowTest, KeysFromSdlsEvents) {
       {"Alt+1, then 2 typed",
        {keyDown(SDL_SCANCODE_1, KMOD_LALT, w), keyDown(SDL_SCANCODE_2, 0, w), textInput("2", w)},
        {extendedKey(120), plainKey('2')}},
+      {"Ctrl+J, Ctrl+G", {keyDown(SDL_SCANCODE_J, KMOD_LCTRL, w), keyDown(SDL_SCANCODE_G, KMOD_RCTRL, w)},
+       {plainKey(10), plainKey(7)}},
       {"Ctrl+Alt+Q (AltGr) types its text",
        {keyDown(SDL_SCANCODE_Q, KMOD_LCTRL | KMOD_RALT, w), textInput("@", w)},
        {plainKey('@')}},

@@ -249,6 +249,21 @@ TEST(PcKeyboard, AltWithALetterOrDigit) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(show(keyForAltPress(c.character, c.modifiers)), show(c.game)) << c.character;
+    EXPECT_EQ(show(keyForLetterPress(c.character, c.modifiers)), show(c.game)) << c.character;
+  }
+  // Ctrl alone with a letter: its control character; with a digit, nothing.
+  const Modifiers CtrlShift{.shift = true, .ctrl = true};
+  const struct {
+    char character;
+    Modifiers modifiers;
+    std::optional<Key> game;
+  } ctrlCases[] = {
+      {'a', Ctrl, ch(1)},        {'g', Ctrl, ch(7)},          {'j', Ctrl, ch(10)},
+      {'Z', CtrlShift, ch(26)},  {'1', Ctrl, std::nullopt},   {'a', AltCtrl, std::nullopt},
+      {'x', {.ctrl = true, .meta = true}, std::nullopt},
+  };
+  for (const auto& c : ctrlCases) {
+    EXPECT_EQ(show(keyForLetterPress(c.character, c.modifiers)), show(c.game)) << c.character;
   }
 }
 
