@@ -325,7 +325,8 @@ class ReplayPlayer::Lines {
   enum class Got { Line, End, TooLong, Failed };
   virtual ~Lines() = default;
   // The next line without its "\n" (in storage kept until the next call); End when nothing
-  // is left; TooLong for a line over LongestLine and a CR; Failed (with `problem`) for a read error.
+  // is left; TooLong for a line over LongestLine and a CR; Failed (with `problem`) for a read
+  // error.
   // With `emptyLines`, empty lines are passed over and counted there.
   virtual Got next(std::string_view& line, std::string& problem, std::uint64_t* emptyLines) = 0;
 };

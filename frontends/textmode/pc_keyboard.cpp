@@ -216,8 +216,8 @@ std::vector<Key> KeyJoiner::letterPress(char character, const Modifiers& modifie
 }
 
 std::vector<Key> KeyJoiner::text(std::string_view utf8, std::uint32_t timeMs) {
-  const bool same = echoEitherCase_ ? console::lowerCase(utf8) == console::lowerCase(echo_)
-                                    : utf8 == echo_;
+  const bool same =
+      echoEitherCase_ ? console::lowerCase(utf8) == console::lowerCase(echo_) : utf8 == echo_;
   // Unsigned difference: right across the wrap of the millisecond clock too.
   const bool echo = !echo_.empty() && same && timeMs - echoTime_ <= EchoWindowMs;
   echo_.clear();

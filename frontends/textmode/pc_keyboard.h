@@ -127,7 +127,7 @@ class KeyJoiner {
   std::vector<console::Key> text(std::string_view utf8, std::uint32_t timeMs);
 
  private:
-  std::string echo_;  // the text the last press typed already; empty for none
+  std::string echo_;             // the text the last press typed already; empty for none
   bool echoEitherCase_ = false;  // the echo is a letter, typed with or without Shift
   std::uint32_t echoTime_ = 0;
 };

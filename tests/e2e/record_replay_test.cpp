@@ -267,15 +267,15 @@ TEST(RecordOnTerminal, AltLettersAndCtrlJAreThePcsKeysAndLeaveNoPit) {
   const struct {
     const char* key;   // as tmux names it
     const char* line;  // as the recording writes the game's key
-  } pitKeys[] = {{"M-x", "key ext 45"}, {"M-X", "key ext 45"}, {"M-q", "key ext 16"},
+  } pitKeys[] = {{"M-x", "key ext 45"},  {"M-X", "key ext 45"},  {"M-q", "key ext 16"},
                  {"M-1", "key ext 120"}, {"M-0", "key ext 129"}, {"C-j", "key \"\\x0a\""}};
   for (const auto& k : pitKeys) {
     const std::size_t before = readBytes(recording).size();
     tmux.sendKey(k.key);
     ASSERT_TRUE(pollUntil([&] {
       const std::string text = readBytes(recording);
-      return text.size() > before && text.find(std::string("\n") + k.line + "\n", before - 1) !=
-                                         std::string::npos;
+      return text.size() > before &&
+             text.find(std::string("\n") + k.line + "\n", before - 1) != std::string::npos;
     })) << k.key;
   }
   // Still in the pit: it goes on turning, with no summary.

@@ -209,8 +209,7 @@ TEST_F(HallOfFameTest, EveryControlCharacterTypedIsKeptAsTheFileCanHoldIt) {
     pressAnyKey();
     float score = 6000;
     showHallOfFame(score, h.console, file);
-    EXPECT_EQ(readBytes(path), "\"" + kept + "\",6000\r\n\"ANN\",5200\r\n" + emptyLines(8))
-        << code;
+    EXPECT_EQ(readBytes(path), "\"" + kept + "\",6000\r\n\"ANN\",5200\r\n" + emptyLines(8)) << code;
     for (std::size_t i = 0; i < kept.size(); ++i)
       EXPECT_EQ(h.code(8, 45 + static_cast<int>(i)), static_cast<unsigned char>(kept[i])) << code;
   }

@@ -367,9 +367,9 @@ TEST(ReplayPlayerText, ALineLongerThanAnyReplayWritesIsRefused) {
   };
   TempDir folder;
   for (const LineCase& c : cases) {
-    const std::string text =
-        std::string("tarnwick-replay 2\r\nscores none\r\n") + c.line + c.lineEnd +
-        (std::string_view(c.lineEnd).ends_with("\n") ? "key \"s\"\n" : "");
+    const std::string text = std::string("tarnwick-replay 2\r\nscores none\r\n") + c.line +
+                             c.lineEnd +
+                             (std::string_view(c.lineEnd).ends_with("\n") ? "key \"s\"\n" : "");
     const std::filesystem::path file = folder / "run";
     std::ofstream(file, std::ios::binary) << text;
     for (const bool fromDisk : {false, true}) {

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "console/blink.h"
-#include "console/freezable_clock.h"
 #include "console/colours.h"
 #include "console/error_stop.h"
+#include "console/freezable_clock.h"
 #include "frontends/sdl/window_backend.h"
 #include "frontends/textmode/pc_palette.h"
 #include "frontends/textmode/psf_font.h"
@@ -282,7 +282,8 @@ TEST_F(WindowTest, KeysFromSdlsEvents) {
       // Alt with a letter or digit: the PC's extended key; the letter X11 types with it is
       // no key of its own.
       {"Alt+X", {keyDown(SDL_SCANCODE_X, KMOD_LALT, w)}, {extendedKey(45)}},
-      {"Alt+X with its text", {keyDown(SDL_SCANCODE_X, KMOD_LALT, w), textInput("x", w)},
+      {"Alt+X with its text",
+       {keyDown(SDL_SCANCODE_X, KMOD_LALT, w), textInput("x", w)},
        {extendedKey(45)}},
       {"Alt+Shift+Y with its text",
        {keyDown(SDL_SCANCODE_Y, KMOD_RALT | KMOD_LSHIFT, w), textInput("Y", w)},
@@ -290,7 +291,8 @@ TEST_F(WindowTest, KeysFromSdlsEvents) {
       {"Alt+1, then 2 typed",
        {keyDown(SDL_SCANCODE_1, KMOD_LALT, w), keyDown(SDL_SCANCODE_2, 0, w), textInput("2", w)},
        {extendedKey(120), plainKey('2')}},
-      {"Ctrl+J, Ctrl+G", {keyDown(SDL_SCANCODE_J, KMOD_LCTRL, w), keyDown(SDL_SCANCODE_G, KMOD_RCTRL, w)},
+      {"Ctrl+J, Ctrl+G",
+       {keyDown(SDL_SCANCODE_J, KMOD_LCTRL, w), keyDown(SDL_SCANCODE_G, KMOD_RCTRL, w)},
        {plainKey(10), plainKey(7)}},
       {"Ctrl+Alt+Q (AltGr) types its text",
        {keyDown(SDL_SCANCODE_Q, KMOD_LCTRL | KMOD_RALT, w), textInput("@", w)},

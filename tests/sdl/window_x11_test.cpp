@@ -136,10 +136,9 @@ TEST(WindowFromOutside, ClosedOrDestroyedTheRunEndsAsAClose) {
     const std::vector<std::string> args =
         c.replay ? std::vector<std::string>{"--replay", (Goldens / "escape.replay").string(),
                                             "--window", "--mute"}
-                 : std::vector<std::string>{"--window", "--mute", "--record", "run.replay",
-                                            "--scores", "tarnwick.sco"};
-    RunningTarnwick run(args, folder.path(),
-                        {"DISPLAY=" + server.name(), "SDL_VIDEODRIVER=x11"});
+                 : std::vector<std::string>{"--window",   "--mute",   "--record",
+                                            "run.replay", "--scores", "tarnwick.sco"};
+    RunningTarnwick run(args, folder.path(), {"DISPLAY=" + server.name(), "SDL_VIDEODRIVER=x11"});
     Window window = 0;
     ASSERT_TRUE(pollUntil(
         [&] {

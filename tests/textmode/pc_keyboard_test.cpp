@@ -242,9 +242,9 @@ TEST(PcKeyboard, AltWithALetterOrDigit) {
     Modifiers modifiers;
     std::optional<Key> game;
   } cases[] = {
-      {'x', Alt, ext(45)},          {'X', AltShift, ext(45)},    {'q', Alt, ext(16)},
-      {'m', AltNum, ext(50)},       {'1', Alt, ext(120)},        {'0', Alt, ext(129)},
-      {'x', None, std::nullopt},    {'x', Shift, std::nullopt},  {'x', AltCtrl, std::nullopt},
+      {'x', Alt, ext(45)},          {'X', AltShift, ext(45)},   {'q', Alt, ext(16)},
+      {'m', AltNum, ext(50)},       {'1', Alt, ext(120)},       {'0', Alt, ext(129)},
+      {'x', None, std::nullopt},    {'x', Shift, std::nullopt}, {'x', AltCtrl, std::nullopt},
       {'x', AltMeta, std::nullopt}, {'-', Alt, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -258,8 +258,12 @@ TEST(PcKeyboard, AltWithALetterOrDigit) {
     Modifiers modifiers;
     std::optional<Key> game;
   } ctrlCases[] = {
-      {'a', Ctrl, ch(1)},        {'g', Ctrl, ch(7)},          {'j', Ctrl, ch(10)},
-      {'Z', CtrlShift, ch(26)},  {'1', Ctrl, std::nullopt},   {'a', AltCtrl, std::nullopt},
+      {'a', Ctrl, ch(1)},
+      {'g', Ctrl, ch(7)},
+      {'j', Ctrl, ch(10)},
+      {'Z', CtrlShift, ch(26)},
+      {'1', Ctrl, std::nullopt},
+      {'a', AltCtrl, std::nullopt},
       {'x', {.ctrl = true, .meta = true}, std::nullopt},
   };
   for (const auto& c : ctrlCases) {
@@ -338,11 +342,14 @@ TEST(KeyJoiner, EachKeyPressedGivesOneGameKey) {
       // Alt with a letter: its extended key; the text a system may type with it is an echo.
       {"Alt+X, no text", {letterPress('x', Alt)}, {ext(45)}},
       {"Alt+X and its text", {letterPress('x', Alt), typed("x")}, {ext(45)}},
-      {"Alt+Shift+X and its text", {letterPress('x', {.shift = true, .alt = true}), typed("X")},
+      {"Alt+Shift+X and its text",
+       {letterPress('x', {.shift = true, .alt = true}), typed("X")},
        {ext(45)}},
-      {"Alt+X and another text for it types", {letterPress('x', Alt), typed("\xE2\x89\x88")},
+      {"Alt+X and another text for it types",
+       {letterPress('x', Alt), typed("\xE2\x89\x88")},
        {ext(45), ch('\xF7')}},
-      {"AltGr passing for Alt types its text", {letterPress('q', Alt), typed("@")},
+      {"AltGr passing for Alt types its text",
+       {letterPress('q', Alt), typed("@")},
        {ext(16), ch('@')}},
       {"Alt+X, then a letter typed",
        {letterPress('x', Alt), press(PcKey::Other), typed("y")},
@@ -350,9 +357,7 @@ TEST(KeyJoiner, EachKeyPressedGivesOneGameKey) {
       {"Alt+1, then text long after",
        {letterPress('1', Alt, 0), typed("1", KeyJoiner::EchoWindowMs + 1)},
        {ext(120), ch('1')}},
-      {"AltGr (Ctrl+Alt) types its text",
-       {letterPress('q', AltCtrl), typed("@")},
-       {ch('@')}},
+      {"AltGr (Ctrl+Alt) types its text", {letterPress('q', AltCtrl), typed("@")}, {ch('@')}},
       {"a letter without Alt types its text", {letterPress('q', None), typed("q")}, {ch('q')}},
   };
   for (const Case& c : cases) {
