@@ -8,6 +8,8 @@
 
 namespace tarnwick::sdl {
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+
 namespace {
 
 // The X error codes of a request about a window, or a drawable, that no longer exists.
@@ -86,5 +88,15 @@ bool X11WindowWatch::takeError(int errorCode, unsigned long resource) {
   // Once the window is gone, every request about it fails: none of that is news.
   return gone_.load();
 }
+
+#else  // an SDL without X11: no X window to watch
+
+X11WindowWatch::X11WindowWatch() = default;
+X11WindowWatch::~X11WindowWatch() = default;
+void X11WindowWatch::watch(SDL_Window*) {}
+bool X11WindowWatch::destroys(const SDL_Event&) const { return false; }
+bool X11WindowWatch::takeError(int, unsigned long) { return false; }
+
+#endif
 
 }  // namespace tarnwick::sdl
