@@ -299,7 +299,8 @@ class ReplayPlayer::Lines {
   enum class Got { Line, End, TooLong, Failed };
   virtual ~Lines() = default;
   // The next line without its "\n" (in storage kept until the next call); End when nothing
-  // is left; TooLong for a line over LongestLine; Failed (with `problem`) for a read error.
+  // is left; TooLong for a line over LongestLine and a CR; Failed (with `problem`) for a read
+  // error.
   // With `emptyLines`, empty lines are passed over and counted there.
   virtual Got next(std::string_view& line, std::string& problem, std::uint64_t* emptyLines) = 0;
 };
@@ -307,6 +308,10 @@ class ReplayPlayer::Lines {
 namespace {
 
 using Lines = ReplayPlayer::Lines;
+
+// A line as read, before its line end is taken off: a CR before the LF does not count
+// against the limit, so CR LF files take the same lines as LF ones.
+constexpr std::size_t LongestRawLine = LongestLine + 1;
 
 // 64 empty lines.
 constexpr std::string_view EmptyBlock =
@@ -352,7 +357,7 @@ class StreamLines final : public Lines {
       const char* from = piece_.data() + at_;
       const auto* newline = static_cast<const char*>(std::memchr(from, '\n', size_ - at_));
       const std::size_t length = newline ? static_cast<std::size_t>(newline - from) : size_ - at_;
-      if (line_.size() + length > LongestLine) return Got::TooLong;
+      if (line_.size() + length > LongestRawLine) return Got::TooLong;
       at_ += length;
       if (newline) ++at_;
       if (newline && !started) {  // the whole line lies in this piece
@@ -413,7 +418,7 @@ class TextLines final : public Lines {
     const char* from = text_.get() + at_;
     const auto* newline = static_cast<const char*>(std::memchr(from, '\n', size_ - at_));
     const std::size_t length = newline ? static_cast<std::size_t>(newline - from) : size_ - at_;
-    if (length > LongestLine) return Got::TooLong;
+    if (length > LongestRawLine) return Got::TooLong;
     line = std::string_view(from, length);
     at_ += length + (newline ? 1 : 0);
     return Got::Line;
@@ -458,6 +463,9 @@ void ReplayPlayer::fail(const std::string& why) const {
 bool ReplayPlayer::readLine(std::string_view& line, bool passEmptyLines) {
   std::string problem;
   std::uint64_t emptyLines = 0;
+  const auto tooLong = [this] {
+    fail("the line is longer than " + std::to_string(LongestLine) + " bytes");
+  };
   const Lines::Got got = lines_->next(line, problem, passEmptyLines ? &emptyLines : nullptr);
   lineNumber_ += emptyLines;
   switch (got) {
@@ -466,11 +474,13 @@ bool ReplayPlayer::readLine(std::string_view& line, bool passEmptyLines) {
       throw ReplayFormatError("cannot read the replay " + name_ + ": " + problem);
     case Lines::Got::TooLong:
       ++lineNumber_;
-      fail("the line is longer than " + std::to_string(LongestLine) + " bytes");
+      tooLong();
+      [[fallthrough]];  // never: tooLong throws
     case Lines::Got::Line: break;
   }
   ++lineNumber_;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > LongestLine) tooLong();
   return true;
 }
 

@@ -322,14 +322,15 @@ bool TerminalBackend::readAvailable() {
 }
 
 void TerminalBackend::drainInput() {
-  // What came may end in the middle of an escape sequence (or be a lone Escape): the rest
-  // gets the escape delay to arrive.
+  // What came may end in the middle of an escape sequence or a character (or be a lone
+  // Escape, or a Meta byte): the rest gets the escape delay to arrive.
   bool got = readAvailable();
-  while (got && decoder_.midSequence()) {
+  while (got && (decoder_.midSequence() || text_.midCharacter())) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (poll(&in, 1, escapeDelayMs_) <= 0) break;
     got = readAvailable();
   }
+  text_.endOfInput(decoder_);
   decoder_.endOfInput();
   // To the shell's queue, which drops them while the terminal is too small.
   while (std::optional<console::Key> key = decoder_.takeKey()) queueKey(std::move(*key));

@@ -277,6 +277,60 @@ TEST(RecordOnTerminal, TheRecordingReplaysToTheScreenThePlayerSaw) {
   EXPECT_EQ(result.out, shown);
 }
 
+// Alt with a letter or digit, and Ctrl+J, typed on the terminal through tmux (which sends
+// ESC and the letter for Alt): the PC's keys, recorded as such. In the pit they do nothing;
+// on the escape summary Alt+Y plays again.
+TEST(RecordOnTerminal, AltLettersAndCtrlJAreThePcsKeysAndLeaveNoPit) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(TARNWICK_BINARY, {"--mute", "--record", "run.replay"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(
+      pollUntil([&] { return tmux.capture().row(10).find("Choose one:") != std::string::npos; }));
+  tmux.typeText("s");
+  ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(25).find("SCORE") != std::string::npos; }));
+  const std::string recording = (tmux.directory() / "run.replay").string();
+  auto recorded = [&](const std::string& line) {
+    return readBytes(recording).find("\n" + line + "\n") != std::string::npos;
+  };
+  const struct {
+    const char* key;   // as tmux names it
+    const char* line;  // as the recording writes the game's key
+  } pitKeys[] = {{"M-x", "key ext 45"},  {"M-X", "key ext 45"},  {"M-q", "key ext 16"},
+                 {"M-1", "key ext 120"}, {"M-0", "key ext 129"}, {"C-j", "key \"\\x0a\""}};
+  for (const auto& k : pitKeys) {
+    const std::size_t before = readBytes(recording).size();
+    tmux.sendKey(k.key);
+    ASSERT_TRUE(pollUntil([&] {
+      const std::string text = readBytes(recording);
+      return text.size() > before &&
+             text.find(std::string("\n") + k.line + "\n", before - 1) != std::string::npos;
+    })) << k.key;
+  }
+  // Still in the pit: it goes on turning, with no summary.
+  const std::string status = tmux.capture().row(25);
+  ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(25) != status; }));
+  EXPECT_EQ(tmux.capture().row(20).find("Press escape again"), std::string::npos);
+  EXPECT_FALSE(recorded("key esc")) << readBytes(recording);
+
+  tmux.sendKey("Escape");
+  ASSERT_TRUE(pollUntil(
+      [&] { return tmux.capture().row(20).find("Press escape again") != std::string::npos; }));
+  tmux.sendKey("M-y");  // plays again: a new game, from its first pit
+  ASSERT_TRUE(pollUntil([&] { return recorded("key ext 21"); })) << readBytes(recording);
+  ASSERT_TRUE(pollUntil([&] {
+    const PaneText pane = tmux.capture();
+    return pane.row(20).find("Press escape again") == std::string::npos &&
+           pane.row(25).find("SCORE") != std::string::npos;
+  }));
+  EXPECT_FALSE(tmux.programEnded());
+  tmux.sendKey("Escape");
+  ASSERT_TRUE(pollUntil(
+      [&] { return tmux.capture().row(20).find("Press escape again") != std::string::npos; }));
+  tmux.sendKey("Escape");
+  ASSERT_TRUE(pollUntil([&] { return tmux.programEnded(); }));
+  EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "0");
+}
+
 // On the terminal, --replay shows the run at its pace and ends where the recording ends,
 // the last screen left readable.
 TEST(ReplayOnTerminal, ShowsTheRunAndLeavesItsLastScreen) {

@@ -201,6 +201,29 @@ TEST_F(HallOfFameTest, ControlCodesInANameShowAsGlyphs) {
   EXPECT_EQ(row(5), std::string(36, ' ') + "SCORE   NAME");
 }
 
+// Every control character the player can type into a name (Ctrl+A .. Ctrl+_, Ctrl+G the
+// bell among them) is kept as typed: in the file as its byte and on the table as its glyph,
+// as any other character the file can hold. Only what would end the name, the line or the
+// file changes (byte 26 to a space); Backspace and Enter edit, and Escape and Ctrl+J (a
+// line feed) type nothing.
+TEST_F(HallOfFameTest, EveryControlCharacterTypedIsKeptAsTheFileCanHoldIt) {
+  for (int code = 1; code < 32; ++code) {
+    if (code == console::BackspaceChar || code == console::EnterChar) continue;
+    const char c = static_cast<char>(code);
+    std::string kept = std::string("A") + c + "B";
+    if (code == 10 || code == 27) kept = "AB";
+    if (code == 26) kept = "A B";
+    writeBytes(path, "\"ANN\",5200\r\n");
+    type(std::string("A") + c + "B");
+    pressAnyKey();
+    float score = 6000;
+    showHallOfFame(score, h.console, file);
+    EXPECT_EQ(readBytes(path), "\"" + kept + "\",6000\r\n\"ANN\",5200\r\n" + emptyLines(8)) << code;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      EXPECT_EQ(h.code(8, 45 + static_cast<int>(i)), static_cast<unsigned char>(kept[i])) << code;
+  }
+}
+
 TEST_F(HallOfFameTest, ScoresOfTenMillionShowInExponentForm) {
   type("BIG");
   pressAnyKey();

@@ -304,6 +304,27 @@ describe("the page", { concurrency: 6 }, () => {
     });
   });
 
+  test("Alt with a letter or digit is the game's: the pit goes on, the summary plays again", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      // Whether the page took a keydown with Alt held for itself (prevented its default).
+      const altDown = (key, code) => page.evaluate(([key, code]) => !dispatchEvent(
+        new KeyboardEvent("keydown", { key, code, altKey: true, bubbles: true, cancelable: true })),
+        [key, code]);
+      for (const [key, code] of [["x", "KeyX"], ["1", "Digit1"], ["\u2248", "KeyX"]])
+        assert.equal(await altDown(key, code), true, `Alt with ${code} (${key}) went to the browser`);
+      assert.equal(await altDown("ArrowLeft", "ArrowLeft"), false, "Alt+Left is the browser's back");
+      const level = levelOf(await screenText(page));
+      await waitForScreen(page, (text) => levelOf(text) > level + 2);  // still in the pit
+      await page.keyboard.press("Escape");
+      await waitForScreen(page, (text) => text.includes("no honor in quitting"));
+      assert.equal(await altDown("y", "KeyY"), true);
+      await waitForScreen(page, (text) => levelOf(text) !== null);  // a new game's pit
+      assert.deepEqual(errors, []);
+    });
+  });
+
   test("Escape twice leaves the pit and the game, to a clear screen", async () => {
     await withBrowser(async ({ context, server }) => {
       const { page, errors } = await openPage(context, server.origin);
