@@ -37,6 +37,18 @@ ParsedScores parseScoreText(std::string_view data);
 // and the score in the bare number form, each ended by carriage return and line feed.
 std::string formatScoreText(const HallOfFame& table);
 
+// What the player is told of the score file: why it could not be read or written (or what
+// was done beside the save), then the file it concerns as the game was given it (empty when
+// it concerns none).
+struct FileNotice {
+  std::string reason;
+  std::filesystem::path file;
+
+  bool empty() const { return reason.empty(); }
+  // The reason, then the file quoted as messages quote names: not a regular file: "/dev/full".
+  std::string text() const;
+};
+
 enum class ReadStatus {
   Missing,     // no file: an empty table; the file is created when first written
   Clean,       // read as the game writes it
@@ -47,8 +59,8 @@ enum class ReadStatus {
 struct ScoreFileRead {
   ReadStatus status = ReadStatus::Missing;
   std::vector<ScoreEntry> entries;
-  std::string problem;  // for Unreadable: why, in a few words
-  std::string bytes;    // the file's bytes as read (Clean and Damaged)
+  FileNotice problem;  // for Unreadable: why, in a few words
+  std::string bytes;   // the file's bytes as read (Clean and Damaged)
 };
 
 struct SaveResult {
@@ -57,8 +69,8 @@ struct SaveResult {
   // The table to show: as written; or, when not written, the file's table (read under the
   // lock where one was taken) with the entry placed where it would have gone.
   HallOfFame table;
-  std::string problem;  // why the score was not saved; empty when written or not writable
-  std::string note;     // something the player should know beside success (a kept copy)
+  FileNotice problem;  // why the score was not saved; empty when written or not writable
+  FileNotice note;     // something the player should know beside success (a kept copy)
 };
 
 // Told while save waits for another game's lock, before each pause (every 10 ms, 5 s at

@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/error_stop.h"
 #include "console/headless_backend.h"
+#include "console/quoted_text.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
 #include "run/sound_note.h"
@@ -102,6 +103,39 @@ class FirstFrameHook : public console::Backend {
   std::function<void()> afterFirstFrame_;
 };
 
+// The replay's reads bracketed by the session's read guard.
+class GuardedReads final : public console::InputSource {
+ public:
+  GuardedReads(console::InputSource& source, void (*guard)(bool))
+      : source_(source), guard_(guard) {}
+  console::Key nextKey() override {
+    const Reading reading(guard_);
+    return source_.nextKey();
+  }
+  double nextTimer() override {
+    const Reading reading(guard_);
+    return source_.nextTimer();
+  }
+  int nextQueueCount() override {
+    const Reading reading(guard_);
+    return source_.nextQueueCount();
+  }
+  std::uint64_t skipEmptyPolls() override {
+    const Reading reading(guard_);
+    return source_.skipEmptyPolls();
+  }
+
+ private:
+  struct Reading {
+    explicit Reading(void (*guard)(bool)) : guard(guard) { guard(true); }
+    ~Reading() { guard(false); }
+    void (*guard)(bool);
+  };
+
+  console::InputSource& source_;
+  void (*guard_)(bool);
+};
+
 // What a ScoreFile may make in its folder: the file, its lock, the copy of a damaged file
 // and the temporary files renamed over them.
 constexpr const char* ScoreFileSuffixes[] = {"", ".lock", ".bad", ".tmp", ".bad.tmp"};
@@ -149,7 +183,8 @@ class Session::ReplayScores {
       out.close();
       if (!out) {
         remove();
-        throw std::runtime_error("cannot write the replay's score file in " + directory_.string());
+        throw std::runtime_error("cannot write the replay's score file in " +
+                                 console::quoteName(directory_));
       }
     }
   }
@@ -185,6 +220,13 @@ Session::Session(const Options& options) : options_(options) {
   if (options_.record) replay::ReplayRecorder::checkTarget(*options_.record);
 }
 
+Session::Session(const Options& options, replay::ReplayPlayer player) : options_(options) {
+  options_.replay.reset();
+  options_.record.reset();
+  player_.emplace(std::move(player));
+  replayScores_ = std::make_unique<ReplayScores>(player_->scoreFileBytes());
+}
+
 Session::~Session() = default;
 
 int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
@@ -203,7 +245,13 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   console::SilentAudio silence;
   console::Console console(backend,
                            loudspeaker ? static_cast<console::AudioOut&>(*loudspeaker) : silence);
-  if (player_) console.setInputSource(&*player_);
+  std::optional<GuardedReads> guarded;
+  if (player_ && readGuard_) guarded.emplace(*player_, readGuard_);
+  if (guarded) {
+    console.setInputSource(&*guarded);
+  } else if (player_) {
+    console.setInputSource(&*player_);
+  }
   if (recorder_) console.setRecorder(recorder_.get());
   const halloffame::ScoreFile scoreFile =
       replayScores_ ? halloffame::ScoreFile(replayScores_->file())
@@ -212,7 +260,13 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   int status = ExitOk;
   game::GameState state;
   try {
-    game::runMainRoutine(state, console, scoreFile, [this](float score) { lastScore_ = score; });
+    game::runMainRoutine(
+        state, console, scoreFile,
+        [this](float score) {
+          lastScore_ = score;
+          if (watch_.gameOver) watch_.gameOver(score);
+        },
+        watch_.gamesBegin);
   } catch (const console::ProgramEnd&) {
     status = ExitOk;
   } catch (const console::ReplayEnded&) {
@@ -244,7 +298,8 @@ int Session::finish(int status, std::ostream& errors) {
   if (!damaged_.empty()) errors << "tarnwick: " << damaged_ << "\n";
   if (!options_.mute && !soundOff_.empty()) errors << soundOffNote(soundOff_) << "\n";
   if (recorder_ && !recorder_->finish()) {
-    errors << "tarnwick: the recording " << *options_.record << " could not be written in full\n";
+    errors << "tarnwick: the recording " << console::quoteName(*options_.record)
+           << " could not be written in full\n";
     if (status == ExitOk) status = ExitFailure;
   }
   return status;

@@ -33,6 +33,9 @@ class Session {
   // takes the screen (the recording itself starts with play). Throws
   // replay::ReplayFormatError or std::runtime_error, whose message main prints.
   explicit Session(const Options& options);
+  // The same for a replay the front end has read itself (the browser page's, from a file
+  // or a link): `player` plays as --replay's file would, against its own recorded scores.
+  Session(const Options& options, replay::ReplayPlayer player);
   // Writes what the recording still holds back; removes a replay's private score folder.
   ~Session();
   Session(const Session&) = delete;
@@ -45,9 +48,22 @@ class Session {
   // left as the program left it. A console::SignalStop passes through to the front end.
   int play(console::Backend& backend, const AudioOpener& openAudio);
 
+  // What a front end is told as the run goes: the title menu left for the first game, and
+  // the score of each game that ends with its last ship, as it ends.
+  struct Watch {
+    std::function<void()> gamesBegin;
+    std::function<void(float score)> gameOver;
+  };
+  void setWatch(Watch watch) { watch_ = std::move(watch); }
+
   // Where the front end keeps the score file beyond the current directory (the browser's
   // storage): the saves of later plays run in its turn. A replay's private copy takes none.
   void setScoreTurn(halloffame::SaveTurn turn) { scoreTurn_ = std::move(turn); }
+
+  // Called with true before and false after each read of the replay, which may throw to
+  // end the run: a replay from a pipe can block there, where no wait of the front end sees
+  // a signal.
+  void setReplayReadGuard(void (*guard)(bool reading)) { readGuard_ = guard; }
 
   // Once the front end has given the screen back: says on `errors` where a replay went out
   // of step, that the sound was off and why, and whether the recording is incomplete. Returns the
@@ -72,6 +88,8 @@ class Session {
   std::unique_ptr<ReplayScores> replayScores_;
   std::unique_ptr<replay::ReplayRecorder> recorder_;
   halloffame::SaveTurn scoreTurn_;
+  void (*readGuard_)(bool) = nullptr;
+  Watch watch_;
   std::string soundOff_;
   std::string outOfStep_;  // where a replay went out of step
   std::string damaged_;    // the damaged line a replay from a pipe stopped at

@@ -169,12 +169,15 @@ describe("the page", { concurrency: 6 }, () => {
       assert.ok(later >= first + 10, `level ${first}, then ${later} a second later`);
       await loseAgainstTheWall(page);
       const sound = await page.evaluate(() => ({
-        state: Module.web.audio.state,
         tones: Module.web.toneLog.map((tone) => tone.frequency),
       }));
-      assert.equal(sound.state, "running");
       assert.ok(sound.tones.length > 0 && sound.tones.every((f) => f > 0),
                 `the wall's tones: ${sound.tones}`);
+      // The tones were heard: the audio clock ran past the last one's fade. Then the voice's
+      // oscillator is stopped and let go, and the audio context rests.
+      await page.waitForFunction(() => Module.web.oscillator === null &&
+                                       Module.web.audio.currentTime > Module.web.oscillatorEnd &&
+                                       Module.web.audio.state === "suspended");
 
       // The switch turns it off, gives the keys back to the game, and is remembered.
       await page.click("#sound");
@@ -226,7 +229,7 @@ describe("the page", { concurrency: 6 }, () => {
       const rows = table.split("\n");
       assert.match(rows[7], /1\. +99999 +ANN/, table);
       assert.match(rows[8], /2\. +\d+ +DOT/, table);
-      assert.match(rows[21], /The damaged score file was kept as tarnwick\.sco\.bad/, table);
+      assert.match(rows[21], /^Kept a copy of the damaged score file: "tarnwick\.sco\.bad" *$/, table);
       const stored = await storedFiles(page);
       assert.equal(stored["tarnwick.sco.bad"], damaged);
       assert.match(stored["tarnwick.sco"], /^"ANN",99999\r\n"DOT",\d+\r\n/);
@@ -297,6 +300,27 @@ describe("the page", { concurrency: 6 }, () => {
       await setHidden(false);
       await sleep(500);
       assert.ok(levelOf(await screenText(page)) >= hiddenAt + 5, "the pit did not go on when shown");
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test("Alt with a letter or digit is the game's: the pit goes on, the summary plays again", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      // Whether the page took a keydown with Alt held for itself (prevented its default).
+      const altDown = (key, code) => page.evaluate(([key, code]) => !dispatchEvent(
+        new KeyboardEvent("keydown", { key, code, altKey: true, bubbles: true, cancelable: true })),
+        [key, code]);
+      for (const [key, code] of [["x", "KeyX"], ["1", "Digit1"], ["\u2248", "KeyX"]])
+        assert.equal(await altDown(key, code), true, `Alt with ${code} (${key}) went to the browser`);
+      assert.equal(await altDown("ArrowLeft", "ArrowLeft"), false, "Alt+Left is the browser's back");
+      const level = levelOf(await screenText(page));
+      await waitForScreen(page, (text) => levelOf(text) > level + 2);  // still in the pit
+      await page.keyboard.press("Escape");
+      await waitForScreen(page, (text) => text.includes("no honor in quitting"));
+      assert.equal(await altDown("y", "KeyY"), true);
+      await waitForScreen(page, (text) => levelOf(text) !== null);  // a new game's pit
       assert.deepEqual(errors, []);
     });
   });
