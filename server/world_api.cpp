@@ -7,7 +7,6 @@
 #include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -18,6 +17,9 @@
 #include <utility>
 
 #include "console/number_format.h"
+#include "replay/replay_deflate.h"
+#include "replay/replay_file.h"
+#include "replay/replay_link.h"
 #include "server/world_text.h"
 
 namespace tarnwick::server {
@@ -117,36 +119,6 @@ const char* contentType(const std::filesystem::path& file) {
 }
 
 }  // namespace
-
-std::string watchFragment(const std::string& replay) {
-  z_stream stream{};
-  // Raw DEFLATE: no zlib header, as the page's links carry it.
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::bad_alloc();
-  std::string deflated(deflateBound(&stream, replay.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(replay.data()));
-  stream.avail_in = static_cast<uInt>(replay.size());
-  stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
-  stream.avail_out = static_cast<uInt>(deflated.size());
-  deflate(&stream, Z_FINISH);
-  deflated.resize(stream.total_out);
-  deflateEnd(&stream);
-  static constexpr char Alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string text = "#replay=";
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (const char byte : deflated) {
-    bits = (bits << 8) | static_cast<std::uint8_t>(byte);
-    held += 8;
-    while (held >= 6) {
-      held -= 6;
-      text += Alphabet[(bits >> held) & 63];
-    }
-  }
-  if (held > 0) text += Alphabet[(bits << (6 - held)) & 63];
-  return text;
-}
 
 class WorldServer::Handler {
  public:
@@ -395,7 +367,18 @@ class WorldServer::Handler {
     const std::optional<std::int64_t> id = pathId(rest);
     const std::optional<std::string> text = id ? store_.replay(*id) : std::nullopt;
     if (!text) return {MHD_HTTP_NOT_FOUND, "no such run\n", "text/plain; charset=utf-8"};
-    const std::string target = "/" + watchFragment(*text);  // only [A-Za-z0-9_#=/-]
+    std::string target;  // only [A-Za-z0-9_#=/-]
+    try {
+      target = replay::linkAddress("/", replay::deflateRaw(*text));
+    } catch (const replay::ReplayFormatError& tooLong) {
+      return {MHD_HTTP_OK,
+              "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+              "<title>Tarnwick: watch run " +
+                  std::to_string(*id) + "</title></head><body><p>" + htmlEscape(tooLong.what()) +
+                  ": <a href=\"/api/runs/" + std::to_string(*id) +
+                  "/replay\">the replay</a> plays with tarnwick --replay FILE.</p></body></html>\n",
+              "text/html; charset=utf-8"};
+    }
     return {MHD_HTTP_OK,
             "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
             "<meta http-equiv=\"refresh\" content=\"0; url=" +

@@ -46,7 +46,4 @@ class WorldServer {
   std::unique_ptr<Handler> handler_;
 };
 
-// The page's address that plays `replay`: "#replay=" and the base64url of its raw DEFLATE stream.
-std::string watchFragment(const std::string& replay);
-
 }  // namespace tarnwick::server

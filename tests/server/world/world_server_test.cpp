@@ -3,7 +3,6 @@
 // order, hostile bodies and names, limits per address, slow senders, and a kill under load.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <map>
@@ -12,12 +11,15 @@
 #include <set>
 #include <thread>
 
+#include "replay/replay_deflate.h"
 #include "server/run_verifier.h"
 #include "support/temp_dir.h"
 #include "world_harness.h"
 
 namespace tarnwick::testing {
 namespace {
+
+namespace replay = tarnwick::replay;
 
 const std::filesystem::path Source(TARNWICK_SOURCE_DIR);
 
@@ -403,36 +405,6 @@ TEST(WorldServerOnPostgres, TwoServersShareOneTable) {
   EXPECT_EQ(get(first.port(), "/api/table").body, get(second.port(), "/api/table").body);
 }
 
-// The run a fragment of the page's address carries: base64url, raw DEFLATE.
-std::string runOfFragment(const std::string& data) {
-  static const std::string Alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string deflated;
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (const char c : data) {
-    const std::size_t value = Alphabet.find(c);
-    if (value == std::string::npos) return "(not base64url)";
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      deflated += static_cast<char>((bits >> held) & 0xff);
-    }
-  }
-  z_stream stream{};
-  inflateInit2(&stream, -15);
-  std::string text(4 * 1024 * 1024, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(deflated.data());
-  stream.avail_in = static_cast<uInt>(deflated.size());
-  stream.next_out = reinterpret_cast<Bytef*>(text.data());
-  stream.avail_out = static_cast<uInt>(text.size());
-  const int status = inflate(&stream, Z_FINISH);
-  text.resize(stream.total_out);
-  inflateEnd(&stream);
-  return status == Z_STREAM_END ? text : "(damaged DEFLATE)";
-}
-
 // "watch" opens the page on the run itself, and the page's files are served from its folder
 // and nothing beyond it.
 TEST(WorldServerPage, WatchOpensThePageOnTheRunAndOnlyTheSitesFilesAreServed) {
@@ -454,8 +426,9 @@ TEST(WorldServerPage, WatchOpensThePageOnTheRunAndOnlyTheSitesFilesAreServed) {
   const std::string marker = "href=\"/#replay=";
   const std::size_t at = watch.body.find(marker);
   ASSERT_NE(at, std::string::npos) << watch.body;
-  const std::size_t start = at + marker.size();
-  EXPECT_EQ(runOfFragment(watch.body.substr(start, watch.body.find('"', start) - start)), text);
+  const std::size_t start = at + 6;
+  EXPECT_EQ(replay::replayOfLink(watch.body.substr(start, watch.body.find('"', start) - start)),
+            text);
   EXPECT_EQ(get(server.port(), "/watch/999").status, 404);
 
   struct Case {
