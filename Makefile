@@ -11,7 +11,7 @@ WEB_BUILD ?= build-emscripten
 WEB ?= build-web
 FONT ?= /usr/share/consolefonts/default8x16.psf.gz
 
-.PHONY: play test deps game-deps configure game-configure game build web install deb
+.PHONY: play test deps game-deps configure game-configure game build web install deb server
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_WEB_SITE=$(abspath $(WEB)) >/dev/null
@@ -37,6 +37,11 @@ build: configure
 
 play: game
 	@./$(BUILD)/tarnwick
+
+# The world hall of fame's server, $(BUILD)/server/tarnwick-server (its libraries come with deps).
+server: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick-server
+	@echo "$(BUILD)/server/tarnwick-server: run it here to serve the world table and the page (make web)"
 
 test: build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -1,0 +1,177 @@
+// Plays a run again as the headless player does, on a table of its own.
+#include "server/run_verifier.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error_stop.h"
+#include "console/headless_backend.h"
+#include "console/input_log.h"
+#include "game/game_loop.h"
+#include "halloffame/score_file.h"
+#include "replay/replay_file.h"
+#include "run/score_place.h"
+
+namespace tarnwick::server {
+
+namespace {
+
+// Thrown through the game when the budget is spent. Not a std::exception, so that nothing
+// in the game meant for its own faults takes it.
+struct BudgetSpent {
+  std::string why;
+};
+
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The replay's inputs, counted against the budget as the game takes them.
+class BudgetedInputs : public console::InputSource {
+ public:
+  BudgetedInputs(replay::ReplayPlayer& player, console::Backend& backend, const RunBudget& budget)
+      : player_(player), backend_(backend), budget_(budget), cpuStart_(threadCpuSeconds()) {}
+
+  console::Key nextKey() override {
+    spend();
+    return player_.nextKey();
+  }
+  double nextTimer() override {
+    spend();
+    return player_.nextTimer();
+  }
+  int nextQueueCount() override {
+    spend();
+    return player_.nextQueueCount();
+  }
+  std::uint64_t skipEmptyPolls() override {
+    spend();
+    return player_.skipEmptyPolls();
+  }
+
+ private:
+  void spend() {
+    if (++inputs_ > budget_.inputs)
+      throw BudgetSpent{"the run takes more than " + std::to_string(budget_.inputs) + " inputs"};
+    if (backend_.now() > budget_.virtualSeconds)
+      throw BudgetSpent{"the run plays for longer than " +
+                        std::to_string(static_cast<long long>(budget_.virtualSeconds)) +
+                        " seconds"};
+    // The clock is read now and then: it costs more than a step of the game.
+    if (inputs_ % 1024 == 1 && threadCpuSeconds() - cpuStart_ > budget_.cpuSeconds)
+      throw BudgetSpent{"the run takes more than " +
+                        std::to_string(static_cast<long long>(budget_.cpuSeconds)) +
+                        " seconds of the server's time to play"};
+  }
+
+  replay::ReplayPlayer& player_;
+  console::Backend& backend_;
+  const RunBudget& budget_;
+  double cpuStart_;
+  std::uint64_t inputs_ = 0;
+};
+
+// A private folder for the run's own score table, removed with this.
+class PrivateTable {
+ public:
+  explicit PrivateTable(const std::optional<std::string>& snapshot) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarnwick-verify-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr)
+      throw std::runtime_error("cannot make a folder for the run's table");
+    folder_ = name.data();
+    if (snapshot) {
+      std::ofstream out(file(), std::ios::binary);
+      out << *snapshot;
+      out.close();
+      if (!out) throw std::runtime_error("cannot write the run's table");
+    }
+  }
+  ~PrivateTable() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  PrivateTable(const PrivateTable&) = delete;
+  PrivateTable& operator=(const PrivateTable&) = delete;
+
+  std::filesystem::path file() const { return folder_ / run::ScoreFileName; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The entry a save placed: the first one that differs between the table before and after.
+std::optional<std::string> placedName(const std::vector<halloffame::ScoreEntry>& before,
+                                      const std::vector<halloffame::ScoreEntry>& after) {
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (i >= before.size() || !(before[i] == after[i])) return after[i].name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Verdict verifyRun(std::string_view replayText, const RunBudget& budget) {
+  Verdict verdict;
+  try {
+    replay::ReplayPlayer player = replay::ReplayPlayer::fromText(replayText, "the run");
+    PrivateTable table(player.scoreFileBytes());
+    const halloffame::ScoreFile reader(table.file(), false);
+
+    std::optional<VerifiedRun> lastGame;
+    game::GameState state;
+    // A save runs inside this turn, so the entry it placed shows in the table's change.
+    const halloffame::SaveTurn watchSave = [&](const halloffame::LockWaitHook&,
+                                               const std::function<void()>& readMergeWrite) {
+      const std::vector<halloffame::ScoreEntry> before = reader.read().entries;
+      readMergeWrite();
+      if (lastGame) lastGame->typedName = placedName(before, reader.read().entries);
+      return std::string();
+    };
+    const halloffame::ScoreFile scoreFile(table.file(), true, watchSave);
+
+    console::HeadlessBackend backend;
+    console::SilentAudio silence;
+    console::Console console(backend, silence);
+    BudgetedInputs inputs(player, backend, budget);
+    console.setInputSource(&inputs);
+    try {
+      game::runMainRoutine(state, console, scoreFile, [&](float score) {
+        lastGame = VerifiedRun{score, state.pitNumber, state.depth, std::nullopt};
+      });
+    } catch (const console::ProgramEnd&) {
+    } catch (const console::ReplayEnded&) {
+    } catch (const console::ScriptExhausted&) {
+    }
+    if (!lastGame) {
+      verdict.refusal = "no game in the run ended with its last ship lost";
+      return verdict;
+    }
+    verdict.run = lastGame;
+  } catch (const BudgetSpent& spent) {
+    verdict.refusal = spent.why;
+  } catch (const console::ReplayMismatch& mismatch) {
+    verdict.refusal = std::string("the replay is out of step: ") + mismatch.what();
+  } catch (const replay::ReplayFormatError& damaged) {
+    verdict.refusal = damaged.what();
+  } catch (const console::ErrorStop& stop) {
+    verdict.refusal = "the run ends in an error stop: " + stop.message();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& fault) {
+    verdict.refusal = fault.what();
+  }
+  return verdict;
+}
+
+}  // namespace tarnwick::server
