@@ -10,16 +10,16 @@
 
 namespace tarnwick::halloffame {
 
-// Reads the table from `scoreFile`; when `score` beats an entry, asks for the player's name
+// Reads the table from `store`; when `score` beats an entry, asks for the player's name
 // (askPlayerName, no lock held), sets `score` to EnteredScore and saves the entry into the
-// file as it stands then (ScoreFile::save; while another game holds the file, "waiting for
+// table as it stands then (ScoreStore::save; while another game holds the file, "waiting for
 // another game to save..." stands on row 22 and a signal still ends the run). Shows the table on a
 // cleared screen ("SCORE", "NAME", ranks and scores from column 33, names from column 45,
 // rows 8..17), a line on row 22 when the score was not saved or a damaged file was kept, then
 // "Press any key to continue..." on row 20, drops the keys typed before it and waits for one key.
 // Returns with the cursor at row 21, column 1. Never throws for a fault of the file; console error
 // stops pass through.
-void showHallOfFame(float& score, console::Console& console, const ScoreFile& scoreFile);
+void showHallOfFame(float& score, console::Console& console, const ScoreStore& store);
 
 // Clears the screen, prints "You have qualified for the hall of fame.", drops the keys typed
 // before it and asks "What is your name" until the typed line is accepted (readTypedName); a

@@ -292,12 +292,21 @@ std::string formatScoreText(const HallOfFame& table) {
   return text;
 }
 
-ScoreFile::ScoreFile(std::filesystem::path path, bool writable, SaveTurn turn)
-    : path_(std::move(path)), writable_(writable), turn_(std::move(turn)) {}
+ScoreFileRead readScoreText(std::string bytes) {
+  ScoreFileRead result;
+  ParsedScores parsed = parseScoreText(bytes);
+  result.status = parsed.clean ? ReadStatus::Clean : ReadStatus::Damaged;
+  result.entries = std::move(parsed.entries);
+  result.bytes = std::move(bytes);
+  return result;
+}
+
+ScoreFile::ScoreFile(std::filesystem::path path, bool writable)
+    : path_(std::move(path)), writable_(writable) {}
 
 std::filesystem::path ScoreFile::lockPath() const { return withSuffix(path_, ".lock"); }
 
-std::filesystem::path ScoreFile::badCopyPath() const { return withSuffix(path_, ".bad"); }
+std::filesystem::path ScoreFile::badCopyPath() const { return withSuffix(path_, BadCopySuffix); }
 
 ScoreFileRead ScoreFile::read() const {
   ScoreFileRead result;
@@ -319,7 +328,7 @@ ScoreFileRead ScoreFile::read() const {
     return unreadable("cannot read " + name + ": " + errorText(errno));
   if (!S_ISREG(info.st_mode)) return unreadable(name + " is not a regular file");
   if (static_cast<std::uintmax_t>(info.st_size) > MaxScoreFileSize) {
-    return unreadable(name + " is larger than 64 KiB");
+    return unreadable(tooLargeProblem(name));
   }
   // Read one byte past the limit, in case the file grew since fstat.
   std::string bytes(MaxScoreFileSize + 1, '\0');
@@ -333,35 +342,12 @@ ScoreFileRead ScoreFile::read() const {
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
   }
-  if (size > MaxScoreFileSize) return unreadable(name + " is larger than 64 KiB");
+  if (size > MaxScoreFileSize) return unreadable(tooLargeProblem(name));
   bytes.resize(size);
-  ParsedScores parsed = parseScoreText(bytes);
-  result.status = parsed.clean ? ReadStatus::Clean : ReadStatus::Damaged;
-  result.entries = std::move(parsed.entries);
-  result.bytes = std::move(bytes);
-  return result;
+  return readScoreText(std::move(bytes));
 }
 
 SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting) const {
-  if (!turn_ || !writable_) return saveHere(entry, waiting);
-  std::optional<SaveResult> saved;
-  const std::string problem = turn_(waiting, [&] { saved = saveHere(entry, waiting); });
-  if (!saved) {
-    // No turn came: the table shown is the one read without it.
-    SaveResult result;
-    result.slot = mergeEntry(result.table, read().entries, entry);
-    result.problem = problem.empty() ? path_.filename().string() + " could not be saved" : problem;
-    return result;
-  }
-  if (!problem.empty()) {
-    saved->written = false;
-    saved->problem = problem;
-    saved->note.clear();
-  }
-  return std::move(*saved);
-}
-
-SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& waiting) const {
   SaveResult result;
   const std::string name = path_.filename().string();
   // Where no locked read is possible, the table shown is the one read without the lock.
@@ -406,20 +392,11 @@ SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& wait
   }
   // The lock lasts until lockFd closes, after the rename.
 
-  ScoreFileRead now = target.read();
-  result.slot = mergeEntry(result.table, now.entries, entry);
-  if (now.status == ReadStatus::Unreadable) {
-    result.problem = now.problem;
-    return result;
-  }
-  if (linked && now.status != ReadStatus::Clean) {
+  const ScoreFileRead now = target.read();
+  result = placeIntoRead(now, entry);
+  if (linked && now.status != ReadStatus::Unreadable && now.status != ReadStatus::Clean)
     result.problem = name + " leads to a file that is not a clean score file";
-    return result;
-  }
-  if (result.slot == 0) {
-    result.problem = "higher scores were saved meanwhile";
-    return result;
-  }
+  if (!result.problem.empty()) return result;
 
   mode_t mode = 0;
   if (now.status != ReadStatus::Missing) {
@@ -442,7 +419,7 @@ SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& wait
       result.problem = "cannot copy the damaged " + name + ": " + why;
       return result;
     }
-    result.note = "The damaged score file was kept as " + bad.filename().string();
+    result.note = keptCopyNote(bad.filename().string());
   }
   const std::string text = formatScoreText(result.table);
   if (std::string why = replaceFile(target.path(), withSuffix(target.path(), ".tmp"), text, mode);

@@ -205,14 +205,16 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
                            loudspeaker ? static_cast<console::AudioOut&>(*loudspeaker) : silence);
   if (player_) console.setInputSource(&*player_);
   if (recorder_) console.setRecorder(recorder_.get());
-  const halloffame::ScoreFile scoreFile =
-      replayScores_ ? halloffame::ScoreFile(replayScores_->file())
-                    : halloffame::ScoreFile(scoreFilePath(options_), true, scoreTurn_);
+  const halloffame::ScoreFile scoreFile(replayScores_ ? replayScores_->file()
+                                                      : scoreFilePath(options_));
+  const halloffame::ScoreStore& scoreStore =
+      !replayScores_ && scoreStore_ ? *scoreStore_
+                                    : static_cast<const halloffame::ScoreStore&>(scoreFile);
 
   int status = ExitOk;
   game::GameState state;
   try {
-    game::runMainRoutine(state, console, scoreFile, [this](float score) { lastScore_ = score; });
+    game::runMainRoutine(state, console, scoreStore, [this](float score) { lastScore_ = score; });
   } catch (const console::ProgramEnd&) {
     status = ExitOk;
   } catch (const console::ReplayEnded&) {

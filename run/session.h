@@ -45,9 +45,9 @@ class Session {
   // left as the program left it. A console::SignalStop passes through to the front end.
   int play(console::Backend& backend, const AudioOpener& openAudio);
 
-  // Where the front end keeps the score file beyond the current directory (the browser's
-  // storage): the saves of later plays run in its turn. A replay's private copy takes none.
-  void setScoreTurn(halloffame::SaveTurn turn) { scoreTurn_ = std::move(turn); }
+  // Where the front end keeps the hall of fame instead of the score file (the browser's
+  // storage), for later plays; it must outlive them. A replay keeps to its private copy.
+  void setScoreStore(const halloffame::ScoreStore& store) { scoreStore_ = &store; }
 
   // Once the front end has given the screen back: says on `errors` where a replay went out
   // of step, that the sound was off and why, and whether the recording is incomplete. Returns the
@@ -71,7 +71,7 @@ class Session {
   std::optional<replay::ReplayPlayer> player_;
   std::unique_ptr<ReplayScores> replayScores_;
   std::unique_ptr<replay::ReplayRecorder> recorder_;
-  halloffame::SaveTurn scoreTurn_;
+  const halloffame::ScoreStore* scoreStore_ = nullptr;
   std::string soundOff_;
   std::string outOfStep_;  // where a replay went out of step
   std::string damaged_;    // the damaged line a replay from a pipe stopped at

@@ -5,9 +5,9 @@
 
 (function () {
   const FontFile = "default8x16.glyphs";
-  const ScoreFile = "tarnwick.sco";
-  const BadCopy = "tarnwick.sco.bad";
-  const Database = "tarnwick";  // IndexedDB: one store of files, each a text of bytes
+  // IndexedDB: one store of files by name (the program names them), each a text of one
+  // character a byte.
+  const Database = "tarnwick";
   const Files = "files";
   const Volume = 0.25;  // as the window's voice: a quarter of full scale
   const Ramp = 0.002;   // seconds of fade in and out, against clicks, as the window's voice
@@ -23,20 +23,33 @@
     return text;
   }
 
-  // The bytes of a stored value: a character past U+00FF (put there by hand) as its UTF-8,
-  // as an editor would write it into the file.
-  function bytesOf(value) {
-    if (value instanceof Uint8Array) return value;
-    if (value instanceof ArrayBuffer) return new Uint8Array(value);
-    const text = String(value);
-    const bytes = [];
+  // The bytes of a stored text, `limit` at most (null past it): a character past U+00FF
+  // (put there by hand) as its UTF-8, as an editor would write it into the file.
+  function bytesOfText(text, limit) {
+    if (text.length > limit) return null;
+    const bytes = new Uint8Array(limit);
     const encoder = new TextEncoder();
+    let size = 0;
     for (const character of text) {
       const code = character.codePointAt(0);
-      if (code <= 0xff) bytes.push(code);
-      else bytes.push(...encoder.encode(character));
+      const encoded = code <= 0xff ? [code] : encoder.encode(character);
+      if (size + encoded.length > limit) return null;
+      bytes.set(encoded, size);
+      size += encoded.length;
     }
-    return Uint8Array.from(bytes);
+    return bytes.subarray(0, size);
+  }
+
+  // Why the storage failed, in a few words.
+  const StorageReasons = {
+    QuotaExceededError: "it is full",
+    NotAllowedError: "it is not allowed",
+    SecurityError: "it is not allowed",
+    InvalidStateError: "it was closed",
+    UnknownError: "a fault of its own",
+  };
+  function reasonOf(error) {
+    return StorageReasons[error && error.name] || (error && error.name) || "no reason given";
   }
 
   class Page {
@@ -52,7 +65,7 @@
       this.toneLog = [];
       this.scoreProblem = "";
       this.releaseLock = null;
-      this.scoreGeneration = 0;  // counts the turns, so a late refresh cannot undo one
+      this.keeping = {};  // the texts of the keep being gathered
       this.muted = false;
       try {
         this.muted = localStorage.getItem(MuteSetting) === "1";
@@ -68,12 +81,6 @@
           return response.arrayBuffer();
         })
         .then((buffer) => new Uint8Array(buffer), (error) => error);
-      this.storedLoad = this.readStored([ScoreFile]).catch((error) => {
-        console.warn(`Tarnwick: no stored hall of fame: ${error.message}`);
-        return {};
-      });
-      this.channel = "BroadcastChannel" in self ? new BroadcastChannel(ScoreFile) : null;
-      if (this.channel) this.channel.onmessage = () => this.refreshScores();
 
       addEventListener("keydown", (event) => this.onKeyDown(event));
       addEventListener("pointerdown", (event) => this.onPointerDown(event));
@@ -83,7 +90,7 @@
       this.canvas.focus();
     }
 
-    // Before main: the font and the stored hall of fame in place.
+    // Before main: the font in place.
     beforeMain() {
       addRunDependency("font");
       this.fontLoad.then((font) => {
@@ -93,11 +100,6 @@
         }
         this.font = font;
         removeRunDependency("font");
-      });
-      addRunDependency("scores");
-      this.storedLoad.then((stored) => {
-        this.putFile(ScoreFile, stored[ScoreFile]);
-        removeRunDependency("scores");
       });
     }
 
@@ -285,55 +287,72 @@
       return this.database;
     }
 
-    // The stored values of `names` (undefined for none), read in one transaction.
-    async readStored(names) {
-      const database = await this.openDatabase();
-      return new Promise((resolve, reject) => {
-        const transaction = database.transaction(Files, "readonly");
-        const files = transaction.objectStore(Files), stored = {};
-        for (const name of names) files.get(name).onsuccess = (event) => { stored[name] = event.target.result; };
-        transaction.oncomplete = () => resolve(stored);
-        transaction.onerror = transaction.onabort = () => reject(transaction.error);
-      });
-    }
-
-    // Stores `texts` (name to text) in one transaction; done once it is on disk.
-    async writeStored(texts) {
-      const database = await this.openDatabase();
-      return new Promise((resolve, reject) => {
-        const transaction = database.transaction(Files, "readwrite", { durability: "strict" });
-        const files = transaction.objectStore(Files);
-        for (const name of Object.keys(texts)) files.put(texts[name], name);
-        transaction.oncomplete = () => resolve();
-        transaction.onerror = transaction.onabort = () => reject(transaction.error);
-      });
-    }
-
-    // The file `name` in the program's working folder: put (nothing: removed) and read.
-    putFile(name, value) {
-      const path = `${FS.cwd()}/${name}`;
-      if (value === undefined || value === null) {
-        try {
-          FS.unlink(path);
-        } catch (error) {
-          // not there
-        }
-        return;
-      }
-      FS.writeFile(path, bytesOf(value));
-    }
-
-    getFile(name) {
+    // The stored value of `name`, its size before its contents, into the program's memory
+    // at `to`, `capacity` bytes at most: its size in bytes, or -1 none, -2 larger than
+    // `capacity`, -3 neither text nor bytes, -4 the storage failed (why in scoreProblem).
+    // A Blob's size comes before its bytes; a text's length before its conversion.
+    async readStored(name, to, capacity) {
+      let bytes;
       try {
-        return FS.readFile(`${FS.cwd()}/${name}`);
+        const database = await this.openDatabase();
+        const value = await new Promise((resolve, reject) => {
+          const request = database.transaction(Files, "readonly").objectStore(Files).get(name);
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        });
+        if (value === undefined) return -1;
+        if (value instanceof Blob) {
+          if (value.size > capacity) return -2;
+          bytes = new Uint8Array(await value.arrayBuffer());
+        } else if (value instanceof ArrayBuffer || ArrayBuffer.isView(value)) {
+          if (value.byteLength > capacity) return -2;
+          bytes = new Uint8Array(value instanceof ArrayBuffer ? value : value.buffer,
+                                 value.byteOffset || 0, value.byteLength);
+        } else if (typeof value === "string") {
+          bytes = bytesOfText(value, capacity);
+          if (!bytes) return -2;
+        } else {
+          return -3;
+        }
       } catch (error) {
-        return null;
+        console.warn(`Tarnwick: the hall of fame cannot be read: ${error.message}`);
+        this.scoreProblem = "the browser's storage cannot be read";
+        return -4;
       }
+      if (bytes.length > capacity) return -2;  // a Blob that grew since its size was read
+      HEAPU8.set(bytes, to);
+      return bytes.length;
     }
 
-    // The score file's lock, shared by every tab of the page: 1 held, 0 busy (another tab
-    // held it for `waitMilliseconds`, or now when 0), 2 when the browser has no Web Locks.
-    takeScoreLock(waitMilliseconds) {
+    // The texts of one keep: gathered name by name, then stored in one transaction, done
+    // once it is on disk: 1, or 0 (why in scoreProblem).
+    keepText(name, bytes) {
+      this.keeping[name] = textOf(bytes);
+    }
+
+    async keepTexts() {
+      const texts = this.keeping;
+      this.keeping = {};
+      try {
+        const database = await this.openDatabase();
+        await new Promise((resolve, reject) => {
+          const transaction = database.transaction(Files, "readwrite", { durability: "strict" });
+          const files = transaction.objectStore(Files);
+          for (const name of Object.keys(texts)) files.put(texts[name], name);
+          transaction.oncomplete = () => resolve();
+          transaction.onerror = transaction.onabort = () => reject(transaction.error);
+        });
+      } catch (error) {
+        console.warn(`Tarnwick: the hall of fame cannot be stored: ${error && error.message}`);
+        this.scoreProblem = `the browser's storage refused it: ${reasonOf(error)}`;
+        return 0;
+      }
+      return 1;
+    }
+
+    // The lock `name`, shared by every tab of the page: 1 held, 0 busy (another tab held it
+    // for `waitMilliseconds`, or now when 0), 2 when the browser has no Web Locks.
+    takeScoreLock(name, waitMilliseconds) {
       if (!navigator.locks) return Promise.resolve(2);
       return new Promise((resolve) => {
         const options = {};
@@ -346,7 +365,7 @@
           options.ifAvailable = true;
         }
         navigator.locks
-          .request(ScoreFile, options, (lock) => {
+          .request(name, options, (lock) => {
             clearTimeout(timer);
             if (!lock) return resolve(0);
             resolve(1);
@@ -360,53 +379,6 @@
       const release = this.releaseLock;
       this.releaseLock = null;
       if (release) release();
-    }
-
-    // Under the lock: the stored text as tarnwick.sco, and no copy of a damaged one but
-    // what this save makes.
-    async fetchScores() {
-      ++this.scoreGeneration;
-      try {
-        const stored = await this.readStored([ScoreFile]);
-        this.putFile(ScoreFile, stored[ScoreFile]);
-        this.putFile(BadCopy, undefined);
-        return 1;
-      } catch (error) {
-        console.warn(`Tarnwick: the hall of fame cannot be read: ${error.message}`);
-        this.scoreProblem = "the browser's storage cannot be read";
-        return 0;
-      }
-    }
-
-    // Still under the lock: tarnwick.sco and the copy, as the save left them, into the
-    // storage; then the other tabs are told.
-    async keepScores() {
-      ++this.scoreGeneration;
-      const texts = {};
-      for (const name of [ScoreFile, BadCopy]) {
-        const bytes = this.getFile(name);
-        if (bytes) texts[name] = textOf(bytes);
-      }
-      try {
-        await this.writeStored(texts);
-      } catch (error) {
-        console.warn(`Tarnwick: the hall of fame cannot be stored: ${error.message}`);
-        this.scoreProblem = "the browser's storage refused it";
-        return 0;
-      }
-      if (this.channel) this.channel.postMessage("saved");
-      return 1;
-    }
-
-    // Another tab saved: the table shown next is read from the storage, as a game reads
-    // the file another game wrote.
-    refreshScores() {
-      const generation = this.scoreGeneration;
-      this.readStored([ScoreFile])
-        .then((stored) => {
-          if (generation === this.scoreGeneration) this.putFile(ScoreFile, stored[ScoreFile]);
-        })
-        .catch(() => {});
     }
 
     // --- The hint line -------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "frontends/web/web_audio.h"
 #include "frontends/web/web_backend.h"
 #include "frontends/web/web_scores.h"
+#include "run/score_place.h"
 #include "run/session.h"
 
 namespace {
@@ -46,8 +47,9 @@ int main() {
       return console::ExitFailure;
     }
     web::WebBackend backend(std::move(*glyphs));
+    const web::BrowserScoreStore scores(run::ScoreFileName);
     run::Session session(run::Options{});
-    session.setScoreTurn(web::storageScoreTurn);
+    session.setScoreStore(scores);
     const int status = session.play(backend, [](std::function<double()> gameClock, std::string&) {
       return std::unique_ptr<console::AudioOut>(
           std::make_unique<web::WebAudio>(std::move(gameClock)));

@@ -1,5 +1,5 @@
-// The shared run's score file: a front end's home for it takes the saves of live play, and a
-// replay's private copy never goes there.
+// The shared run's hall of fame: a front end's own store takes live play's reads and saves,
+// and a replay keeps to its private copy.
 #include "run/session.h"
 
 #include <gtest/gtest.h>
@@ -52,48 +52,59 @@ class SessionTest : public ::testing::Test {
   std::filesystem::path previous_;
 };
 
-TEST_F(SessionTest, TheSavesOfLivePlayRunInTheFrontEndsTurn) {
+// A front end's own store: what it was asked to read and save.
+class RecordingStore : public halloffame::ScoreStore {
+ public:
+  mutable std::vector<std::string> calls;
+  std::string problem;  // what a save says went wrong
+
+  halloffame::ScoreFileRead read() const override {
+    calls.push_back("read");
+    return {};
+  }
+  halloffame::SaveResult save(const halloffame::ScoreEntry& entry,
+                              const halloffame::LockWaitHook&) const override {
+    calls.push_back("save " + entry.name);
+    halloffame::SaveResult result;
+    result.slot = halloffame::mergeEntry(result.table, {}, entry);
+    result.written = problem.empty();
+    result.problem = problem;
+    return result;
+  }
+};
+
+TEST_F(SessionTest, TheSavesOfLivePlayGoToTheFrontEndsStore) {
   Session session(Options{});
-  std::vector<std::string> turns;
-  session.setScoreTurn([&](const halloffame::LockWaitHook&, const std::function<void()>& save) {
-    turns.push_back(std::filesystem::exists(ScoreFileName) ? "file there" : "no file yet");
-    save();
-    turns.push_back(std::filesystem::exists(ScoreFileName) ? "saved" : "not saved");
-    return std::string();
-  });
-  loseAGame(session, "ANN");
-  EXPECT_EQ(turns, (std::vector<std::string>{"no file yet", "saved"}));
-  const std::string saved = testing::readBytes(ScoreFileName);
-  EXPECT_EQ(saved.substr(0, 6), "\"ANN\",") << saved;
+  RecordingStore store;
+  session.setScoreStore(store);
+  const std::string screen = loseAGame(session, "ANN");
+  EXPECT_EQ(store.calls, (std::vector<std::string>{"read", "save ANN"}));
+  EXPECT_NE(screen.find("ANN"), std::string::npos) << screen;
+  EXPECT_FALSE(std::filesystem::exists(ScoreFileName)) << "the score file was written too";
 }
 
-TEST_F(SessionTest, ASaveTheTurnCouldNotKeepSaysSoUnderTheTable) {
+TEST_F(SessionTest, ASaveTheStoreCouldNotKeepSaysSoUnderTheTable) {
   Session session(Options{});
-  session.setScoreTurn([](const halloffame::LockWaitHook&, const std::function<void()>& save) {
-    save();
-    return std::string("the browser keeps no storage for this page");
-  });
+  RecordingStore store;
+  store.problem = "the browser keeps no storage for this page";
+  session.setScoreStore(store);
   const std::string screen = loseAGame(session, "ANN");
   EXPECT_NE(screen.find("Score not saved: the browser keeps no storage for this page"),
             std::string::npos)
       << screen;
 }
 
-TEST_F(SessionTest, AReplaySavesIntoItsPrivateCopyWithoutATurn) {
+TEST_F(SessionTest, AReplaySavesIntoItsPrivateCopyNotTheFrontEndsStore) {
   Options options;
   options.replay = std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests/replays/hall_of_fame.replay";
   Session session(options);
-  int turns = 0;
-  session.setScoreTurn([&](const halloffame::LockWaitHook&, const std::function<void()>& save) {
-    ++turns;
-    save();
-    return std::string();
-  });
+  RecordingStore store;
+  session.setScoreStore(store);
   HeadlessBackend backend;
   session.play(backend, {});
   EXPECT_NE(session.lastScreen().toText().find("NAME"), std::string::npos)
       << "the replay did not reach the hall of fame";
-  EXPECT_EQ(turns, 0);
+  EXPECT_TRUE(store.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(ScoreFileName));
 }
 
