@@ -6,9 +6,12 @@
 (function () {
   const FontFile = "default8x16.glyphs";
   // IndexedDB: one store of files by name (the program names them), each a text of one
-  // character a byte.
+  // character a byte; its indexes give each value's size without the value (a text's
+  // length, a Blob's size: the key paths that IndexedDB reads off those kinds of value).
   const Database = "tarnwick";
+  const DatabaseVersion = 2;  // 1 had no indexes
   const Files = "files";
+  const TextSizes = "texts", BlobSizes = "blobs";  // the indexes of "length" and "size"
   const Volume = 0.25;  // as the window's voice: a quarter of full scale
   const Ramp = 0.002;   // seconds of fade in and out, against clicks, as the window's voice
   const MuteSetting = "tarnwick.mute";
@@ -277,9 +280,23 @@
       if (!this.database) {
         this.database = new Promise((resolve, reject) => {
           if (!("indexedDB" in self)) throw new Error("this browser has no IndexedDB");
-          const request = indexedDB.open(Database, 1);
-          request.onupgradeneeded = () => request.result.createObjectStore(Files);
-          request.onsuccess = () => resolve(request.result);
+          const request = indexedDB.open(Database, DatabaseVersion);
+          request.onupgradeneeded = (event) => {
+            const files = event.oldVersion < 1 ? request.result.createObjectStore(Files)
+                                               : request.transaction.objectStore(Files);
+            if (!files.indexNames.contains(TextSizes)) files.createIndex(TextSizes, "length");
+            if (!files.indexNames.contains(BlobSizes)) files.createIndex(BlobSizes, "size");
+          };
+          // A tab with an older page holds the storage at its version: not read meanwhile.
+          request.onblocked = () => reject(new Error("a tab with an older page holds it"));
+          request.onsuccess = () => {
+            const database = request.result;
+            database.onversionchange = () => {
+              database.close();  // a newer page's turn
+              this.database = null;
+            };
+            resolve(database);
+          };
           request.onerror = () => reject(request.error);
         });
         this.database.catch(() => { this.database = null; });  // tried again next time
@@ -290,36 +307,47 @@
     // The stored value of `name`, its size before its contents, into the program's memory
     // at `to`, `capacity` bytes at most: its size in bytes, or -1 none, -2 larger than
     // `capacity`, -3 neither text nor bytes, -4 the storage failed (why in scoreProblem).
-    // A Blob's size comes before its bytes; a text's length before its conversion.
+    // The size comes from the indexes (keys only); only a value within `capacity` is read.
     async readStored(name, to, capacity) {
       let bytes;
       try {
         const database = await this.openDatabase();
-        const value = await new Promise((resolve, reject) => {
-          const request = database.transaction(Files, "readonly").objectStore(Files).get(name);
+        const files = database.transaction(Files, "readonly").objectStore(Files);
+        const asked = (request) => new Promise((resolve, reject) => {
           request.onsuccess = () => resolve(request.result);
           request.onerror = () => reject(request.error);
         });
-        if (value === undefined) return -1;
+        // The size each index gives `name`: its key in the entry whose primary key is `name`.
+        const sizeIn = (index) => new Promise((resolve, reject) => {
+          const request = files.index(index).openKeyCursor();
+          request.onerror = () => reject(request.error);
+          request.onsuccess = () => {
+            const cursor = request.result;
+            if (!cursor) resolve(undefined);
+            else if (cursor.primaryKey === name) resolve(cursor.key);
+            else cursor.continue();
+          };
+        });
+        if ((await asked(files.getKey(name))) === undefined) return -1;
+        const length = await sizeIn(TextSizes), size = await sizeIn(BlobSizes);
+        if (length === undefined && size === undefined) return -3;
+        if ((length !== undefined && length > capacity) || (size !== undefined && size > capacity))
+          return -2;
+        const value = await asked(files.get(name));
         if (value instanceof Blob) {
-          if (value.size > capacity) return -2;
-          bytes = new Uint8Array(await value.arrayBuffer());
-        } else if (value instanceof ArrayBuffer || ArrayBuffer.isView(value)) {
-          if (value.byteLength > capacity) return -2;
-          bytes = new Uint8Array(value instanceof ArrayBuffer ? value : value.buffer,
-                                 value.byteOffset || 0, value.byteLength);
+          bytes = new Uint8Array(await value.slice(0, capacity + 1).arrayBuffer());
         } else if (typeof value === "string") {
           bytes = bytesOfText(value, capacity);
           if (!bytes) return -2;
         } else {
-          return -3;
+          return -3;  // an object with a length or size of its own
         }
       } catch (error) {
-        console.warn(`Tarnwick: the hall of fame cannot be read: ${error.message}`);
+        console.warn(`Tarnwick: the hall of fame cannot be read: ${error && error.message}`);
         this.scoreProblem = "the browser's storage cannot be read";
         return -4;
       }
-      if (bytes.length > capacity) return -2;  // a Blob that grew since its size was read
+      if (bytes.length > capacity) return -2;
       HEAPU8.set(bytes, to);
       return bytes.length;
     }

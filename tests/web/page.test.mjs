@@ -249,6 +249,56 @@ describe("the page", { concurrency: 6 }, () => {
     });
   });
 
+  test("a store that fails says the score is not saved, and why", async () => {
+    const cases = [
+      // The origin's quota at one byte: the browser's own refusal.
+      { name: "full", reason: "it is full", set: async (page, context, origin) => {
+        const devtools = await context.newCDPSession(page);
+        await devtools.send("Storage.overrideQuotaForOrigin", { origin, quotaSize: 1 });
+      } },
+      { name: "denied", reason: "it is not allowed", set: async (page) => {
+        await page.evaluate(() => {
+          IDBObjectStore.prototype.put = () => { throw new DOMException("denied", "NotAllowedError"); };
+        });
+      } },
+    ];
+    for (const { name, reason, set } of cases) {
+      await withBrowser(async ({ context, server }) => {
+        const { page, errors } = await openPage(context, server.origin);
+        await set(page, context, server.origin);
+        await startGame(page);
+        await loseAgainstTheWall(page);
+        const table = await enterAndLeave(page, "ANN");
+        assert.match(table.split("\n")[7], /1\. +\d+ +ANN/, `${name}:\n${table}`);
+        assert.equal(table.split("\n")[21].trimEnd(),
+                     `Score not saved: the browser's storage refused it: ${reason}`, name);
+        assert.deepEqual(Object.keys(await storedFiles(page)), [], `${name}: something was stored`);
+        assert.deepEqual(errors, [], name);
+      });
+    }
+  });
+
+  test("a stored Blob is read as its bytes, and kept as them when damaged", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      // Code page 437's ë is byte 137; the second line does not read whole.
+      await storeFile(page, "tarnwick.sco", [0x22, 0x5a, 0x4f, 0x89, 0x22, 0x2c, 0x35, 0x30, 0x30,
+                                             0x30, 0x0d, 0x0a, 0x22, 0x42, 0x4f, 0x42],
+                      "(bytes) => new Blob([new Uint8Array(bytes)])");
+      await page.reload();
+      await waitForScreen(page, (text) => text.includes("Choose one:"));
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      const table = await enterAndLeave(page, "DOT");
+      assert.match(table.split("\n")[7], /1\. +5000 +ZOë/, table);
+      assert.match(table.split("\n")[21], /kept as tarnwick\.sco\.bad/, table);
+      const stored = await storedFiles(page);
+      assert.equal(stored["tarnwick.sco.bad"], '"ZO\x89",5000\r\n"BOB');
+      assert.match(stored["tarnwick.sco"], /^"ZO\x89",5000\r\n"DOT",\d+\r\n/);
+      assert.deepEqual(errors, []);
+    });
+  });
+
   test("two tabs saving at once take turns and lose no entry", async () => {
     await withBrowser(async ({ context, server }) => {
       const tabs = [await openPage(context, server.origin), await openPage(context, server.origin)];
@@ -314,4 +364,90 @@ describe("the page", { concurrency: 6 }, () => {
       assert.deepEqual(errors, []);
     });
   });
+});
+
+// A table far over 64 KiB, put in the storage by another page of the origin once the page
+// has made it: refused by the size its indexes give, never read, the page's heap sampled
+// throughout. A page that reads it whole fails here within the test's time limit.
+describe("the page against a huge stored table", { concurrency: 1 }, () => {
+  const MiB = 1 << 20;
+  const HeapAllowance = 64 * MiB;  // over the page's own use at the title
+  const cases = [
+    { name: "a 300 MiB text", mib: 300, make: "(mib) => ' '.repeat(mib << 20)" },
+    { name: "a 56 MiB text", mib: 56, make: "(mib) => ' '.repeat(mib << 20)" },
+    { name: "a 56 MiB Blob", mib: 56,
+      make: "(mib) => new Blob(Array(mib).fill(new Uint8Array(1 << 20).fill(32)))" },
+  ];
+  for (const { name, mib, make } of cases) {
+    test(`${name} is refused unread: the title at once, the reason, a bounded heap`,
+         { timeout: 180000 }, async () => {
+      const server = await serveSite();
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-huge-"));
+      try {
+        const seeding = await launchBrowser(server.origin, undefined, { profile });
+        try {
+          const page = seeding.context.pages()[0];
+          await page.goto(`${server.origin}/`);
+          await page.evaluate(() => Module.web.openDatabase().then((database) => database.close()));
+          await storeFile(page, "tarnwick.sco", mib, make);
+        } finally {
+          await seeding.close();
+        }
+
+        const browser = await launchBrowser(server.origin, undefined, { profile });
+        try {
+          const started = performance.now();
+          const { page, errors } = await openPage(browser.context, server.origin);
+          const title = performance.now() - started;
+          assert.ok(title < 5000, `${name}: the title took ${title.toFixed(0)} ms`);
+          const devtools = await browser.context.newCDPSession(page);
+          await devtools.send("HeapProfiler.collectGarbage");
+          const heap = async () => (await devtools.send("Runtime.getHeapUsage")).usedSize;
+          const own = await heap();
+          // Sampled until the table is up, or until the page is gone (its heap limit).
+          let peak = own, sampling = true;
+          const sampler = (async () => {
+            while (sampling) {
+              peak = Math.max(peak, await heap());
+              await sleep(10);
+            }
+          })().catch(() => {});
+          let table;
+          try {
+            await startGame(page);
+            await loseAgainstTheWall(page);
+            table = await enterAndLeave(page, "ANN");
+          } finally {
+            sampling = false;
+            await sampler;
+          }
+          console.log(`# ${name}: title ${title.toFixed(0)} ms, heap ${(own / MiB).toFixed(1)} MiB ` +
+                      `at the title, ${(peak / MiB).toFixed(1)} MiB at most`);
+          assert.equal(table.split("\n")[21].trimEnd(),
+                       "Score not saved: tarnwick.sco is larger than 64 KiB", table);
+          assert.match(table.split("\n")[7], /1\. +\d+ +ANN/, table);
+          assert.ok(peak - own < HeapAllowance,
+                    `${name}: the heap grew by ${((peak - own) / MiB).toFixed(1)} MiB`);
+          // Left as it was, and no copy made of it.
+          const kept = await page.evaluate(() => new Promise((resolve) => {
+            indexedDB.open("tarnwick").onsuccess = (event) => {
+              const database = event.target.result;
+              const files = database.transaction("files").objectStore("files");
+              files.getAllKeys().onsuccess = (keys) => {
+                database.close();
+                resolve(keys.target.result);
+              };
+            };
+          }));
+          assert.deepEqual(kept, ["tarnwick.sco"]);
+          assert.deepEqual(errors, []);
+        } finally {
+          await browser.close();
+        }
+      } finally {
+        await server.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+      }
+    });
+  }
 });
