@@ -166,9 +166,13 @@
       const buffer = Module._web_key_buffer(), half = Module._web_key_buffer_half();
       stringToUTF8(event.code, buffer, half);
       stringToUTF8(event.key, buffer + half, half);
-      const flags = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-                    (event.metaKey ? 8 : 0) | (event.getModifierState("NumLock") ? 16 : 0) |
-                    (event.getModifierState("AltGraph") ? 32 : 0);
+      // Bit i for the i-th modifier the program names.
+      if (!this.modifierNames)
+        this.modifierNames = UTF8ToString(Module._web_key_modifier_names()).split(" ");
+      let flags = 0;
+      this.modifierNames.forEach((name, bit) => {
+        if (event.getModifierState(name)) flags |= 1 << bit;
+      });
       const claim = Module._web_key_down(flags);
       if (claim === 0) return;  // the browser's
       event.preventDefault();

@@ -332,6 +332,73 @@ describe("the page", { concurrency: 6 }, () => {
     });
   });
 
+  test("Shift with the cursor keys and the keypad with Num Lock on and off reach the game as the PC's keys", async () => {
+    // What the page gave the game so far, a key a string of its bytes in decimal.
+    const given = (page) => page.evaluate(() => {
+      const text = Module.UTF8ToString(Module._web_keys_given());
+      return text === "" ? [] : text.split(",");
+    });
+    // A keydown as a browser sends one that Playwright cannot (Num Lock, AltGr), with the
+    // modifiers as getModifierState gives them.
+    const dispatch = (page, init) => page.evaluate((init) => {
+      dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
+    }, init);
+    const press = (key) => (page) => page.keyboard.press(key);
+    const send = (init) => (page) => dispatch(page, init);
+    const digit = (d) => [String(d.charCodeAt(0))];
+    const cases = [
+      ["Up", press("ArrowUp"), ["0 72"]],
+      ["Shift+Up", press("Shift+ArrowUp"), digit("8")],
+      ["Shift+Left", press("Shift+ArrowLeft"), digit("4")],
+      ["Shift+Right", press("Shift+ArrowRight"), digit("6")],
+      ["Shift+Down", press("Shift+ArrowDown"), digit("2")],
+      ["Shift+Home", press("Shift+Home"), digit("7")],
+      ["Shift+PageDown", press("Shift+PageDown"), digit("3")],
+      ["Ctrl+Left, the browser's", press("Control+ArrowLeft"), []],
+      // Playwright's keypad is one with Num Lock off: the cursor key, and the digit with Shift.
+      ["keypad 8", press("Numpad8"), ["0 72"]],
+      ["keypad 5", press("Numpad5"), ["0 76"]],
+      ["Shift+keypad 8", press("Shift+Numpad8"), digit("8")],
+      ["keypad 8, Num Lock off", send({ code: "Numpad8", key: "ArrowUp" }), ["0 72"]],
+      ["keypad 7, Num Lock off", send({ code: "Numpad7", key: "Home" }), ["0 71"]],
+      ["keypad 5, Num Lock off", send({ code: "Numpad5", key: "Clear" }), ["0 76"]],
+      ["keypad 0, Num Lock off", send({ code: "Numpad0", key: "Insert" }), ["0 82"]],
+      // Num Lock's bit alone makes the digit, where the key named is the cursor's.
+      ["keypad 7, Num Lock on", send({ code: "Numpad7", key: "Home", modifierNumLock: true }), digit("7")],
+      ["keypad 3, Num Lock on", send({ code: "Numpad3", key: "3", modifierNumLock: true }), digit("3")],
+      ["Shift keypad 9, Num Lock on",
+       send({ code: "Numpad9", key: "PageUp", shiftKey: true, modifierNumLock: true }), digit("9")],
+      ["Shift keypad 9, Num Lock off", send({ code: "Numpad9", key: "PageUp", shiftKey: true }), digit("9")],
+      // AltGr types a character; Ctrl+Alt without it stays the browser's.
+      ["AltGr+Q typing @",
+       send({ code: "KeyQ", key: "@", ctrlKey: true, altKey: true, modifierAltGraph: true }), digit("@")],
+      ["Ctrl+Alt+Q", send({ code: "KeyQ", key: "@", ctrlKey: true, altKey: true }), []],
+      ["Meta+Up, the desktop's", press("Meta+ArrowUp"), []],
+    ];
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      // At the title menu none of these keys chooses anything.
+      for (const [name, act, expected] of cases) {
+        const before = (await given(page)).length;
+        await act(page);
+        assert.deepEqual((await given(page)).slice(before), expected, name);
+      }
+      assert.match(await screenText(page), /Choose one:/);
+
+      // And the game takes them so: digits typed into the name, the keypad's cursor keys
+      // not.
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      await press("Shift+ArrowUp")(page);
+      await send({ code: "Numpad7", key: "Home", modifierNumLock: true })(page);
+      await send({ code: "Numpad7", key: "Home" })(page);
+      await press("Numpad2")(page);
+      await press("Shift+Numpad2")(page);
+      await waitForScreen(page, (text) => text.includes("What is your name? 872"));
+      assert.deepEqual(errors, []);
+    });
+  });
+
   test("the game clock stands still while the tab is hidden", async () => {
     await withBrowser(async ({ context, server }) => {
       const { page, errors } = await openPage(context, server.origin);
