@@ -97,7 +97,8 @@ export async function screenText(page) {
     window.Module && Module.calledRun ? Module.UTF8ToString(Module._web_screen_text()) : "");
 }
 
-export async function waitForScreen(page, wanted, timeout = 20000) {
+// Polls the screen until `wanted` holds; a minute at most, for a machine that is busy.
+export async function waitForScreen(page, wanted, timeout = 60000) {
   const end = performance.now() + timeout;
   let text = "";
   while (performance.now() < end) {

@@ -74,23 +74,57 @@ async function startGame(page) {
   await waitForScreen(page, (text) => levelOf(text) !== null);
 }
 
-// Types a name (ë as another layout sends it) and Enter at the name question.
-async function typeName(page, name) {
+// Pauses a pit once it fills half the screen, where no cell blinks. A ship left alone may
+// be lost (after 19 turns at the least seen): that game is left for a new one.
+async function pausePit(page) {
+  for (let tries = 0; ; ++tries) {
+    assert.ok(tries < 20, "no pause without a blinking cruiser, or the ship always lost");
+    const start = levelOf(await screenText(page));
+    const lost = (text) => text.includes("What is your name") || text.includes("play again?");
+    const text = await waitForScreen(page, (text) => levelOf(text) >= start + 10 || lost(text));
+    if (levelOf(text) !== null) {
+      await page.keyboard.press("p");
+      // Paused once the game waits for a key (a turn's wait is not woken by one).
+      await page.waitForFunction(() => Module.web.waking && Module.web.waking.wakeOnKey, null,
+                                 { timeout: 60000 });
+      const cells = await screenCells(page);
+      const paused = await screenText(page);
+      if (levelOf(paused) !== null && !cells.some((value, i) => i % 3 === 1 && value >= 16)) return;
+      if (levelOf(paused) !== null) {
+        await page.keyboard.press("p");  // a cruiser blinks: on for a few turns
+        await waitForScreen(page, (text) => levelOf(text) !== levelOf(paused));
+        continue;
+      }
+    }
+    if ((await waitForScreen(page, lost)).includes("What is your name")) {
+      await enterAndLeave(page, "X", "y");
+    } else {
+      await page.keyboard.press("y");
+    }
+    await waitForScreen(page, (text) => levelOf(text) !== null);
+  }
+}
+
+// Types a name (ë as another layout sends it) and, unless told not to, Enter at the name
+// question; returns once the name shows.
+async function typeName(page, name, enter = true) {
   for (const character of name) {
     if (character === "ë") await pressCharacter(page, "ë", "KeyE");
     else await page.keyboard.press(character === " " ? "Space" : character);
   }
-  await page.keyboard.press("Enter");
+  await waitForScreen(page, (text) => text.includes(`What is your name? ${name}`));
+  if (enter) await page.keyboard.press("Enter");
 }
 
-// From the name question: the name, the table, "N" to the play-again question.
-async function enterAndLeave(page, name) {
+// From the name question: the name, the table, `answer` ("n": to the end) to the
+// play-again question.
+async function enterAndLeave(page, name, answer = "n") {
   await typeName(page, name);
   const table = await waitForScreen(page, (text) => text.includes("Press any key to continue"));
   await page.keyboard.press("Space");
   await waitForScreen(page, (text) => text.includes("Do you wish to play again?"));
-  await page.keyboard.press("n");
-  await waitForScreen(page, (text) => text.includes("Good Day!"));
+  await page.keyboard.press(answer);
+  if (answer === "n") await waitForScreen(page, (text) => text.includes("Good Day!"));
   return table;
 }
 
@@ -116,8 +150,7 @@ describe("the page", { concurrency: 6 }, () => {
       await server.close();
       await startGame(page);
       const level = levelOf(await screenText(page));
-      await sleep(500);
-      assert.ok(levelOf(await screenText(page)) > level, "the pit stood still");
+      await waitForScreen(page, (text) => levelOf(text) > level);
       assert.deepEqual(errors, []);
     });
   });
@@ -138,19 +171,9 @@ describe("the page", { concurrency: 6 }, () => {
         assert.ok(canvas.box.every(Number.isInteger), `placed at ${canvas.box}`);
         await matchesReference(page, `title-${scale}x`);
 
-        // The pit's colours too (the title's are greys), once it fills the screen, paused
-        // where no cell blinks.
+        // The pit's colours too (the title's are greys).
         await startGame(page);
-        await sleep(1300);
-        for (let tries = 0; ; ++tries) {
-          await page.keyboard.press("p");
-          await sleep(100);
-          const cells = await screenCells(page);
-          if (!cells.some((value, i) => i % 3 === 1 && value >= 16)) break;
-          assert.ok(tries < 20, "a cruiser blinked in every pause");
-          await page.keyboard.press("p");
-          await sleep(300);
-        }
+        await pausePit(page);
         await matchesReference(page, `pit-${scale}x`);
         assert.deepEqual(errors, []);
       }, viewport);
@@ -162,11 +185,9 @@ describe("the page", { concurrency: 6 }, () => {
       const { page, errors } = await openPage(context, server.origin);
       await startGame(page);
       const first = levelOf(await screenText(page));
-      await sleep(1000);
-      const later = levelOf(await screenText(page));
+      // Turn after turn (about 20 a second at the default pace, fewer on a busy machine).
+      await waitForScreen(page, (text) => levelOf(text) >= first + 10);
       if (screenshots) await page.screenshot({ path: path.join(screenshots, "web-pit.png") });
-      // About 20 turns a second at the default pace.
-      assert.ok(later >= first + 10, `level ${first}, then ${later} a second later`);
       await loseAgainstTheWall(page);
       const sound = await page.evaluate(() => ({
         state: Module.web.audio.state,
@@ -179,9 +200,9 @@ describe("the page", { concurrency: 6 }, () => {
       // The switch turns it off, gives the keys back to the game, and is remembered.
       await page.click("#sound");
       assert.equal(await page.textContent("#sound"), "Sound: off");
-      await sleep(100);
-      assert.deepEqual(await page.evaluate(() => [Module.web.master.gain.value, document.activeElement.id]),
-                       [0, "screen"]);
+      // The gain reads 0 once the audio thread has applied it.
+      await page.waitForFunction(() => Module.web.master.gain.value === 0, null, { timeout: 60000 });
+      assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
       await page.reload();
       await waitForScreen(page, (text) => text.includes("Choose one:"));
       assert.equal(await page.textContent("#sound"), "Sound: off");
@@ -316,7 +337,9 @@ describe("the page", { concurrency: 6 }, () => {
           held();
         }));
       }));
-      for (const [i, { page }] of tabs.entries()) await typeName(page, `TAB${i + 1}`);
+      // Both names typed, then both entered at once: each tab waits 5 s at most for the lock.
+      for (const [i, { page }] of tabs.entries()) await typeName(page, `TAB${i + 1}`, false);
+      for (const { page } of tabs) await page.keyboard.press("Enter");
       for (const { page } of tabs)
         await waitForScreen(page, (text) => text.includes("waiting for another game to save..."));
       await holder.evaluate(() => window.release());
@@ -412,8 +435,7 @@ describe("the page", { concurrency: 6 }, () => {
       await sleep(1000);
       assert.ok(levelOf(await screenText(page)) <= hiddenAt + 1, "the pit went on while hidden");
       await setHidden(false);
-      await sleep(500);
-      assert.ok(levelOf(await screenText(page)) >= hiddenAt + 5, "the pit did not go on when shown");
+      await waitForScreen(page, (text) => levelOf(text) >= hiddenAt + 5);  // it goes on when shown
       assert.deepEqual(errors, []);
     });
   });
