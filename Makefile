@@ -1,6 +1,6 @@
-# The two set-up commands: `make play` and `make test`. Both install what is missing first;
-# `make play` builds the game alone, `make test` every test and benchmark and the browser page
-# as well. Besides them: `make web` (the browser page), `make install` (PREFIX, default
+# The two set-up commands: `make play` and `make test`. Both install what is missing first:
+# `make play` only what the game needs, and builds the game alone; `make test` everything, and
+# builds every test and benchmark and the browser page as well. Besides them: `make web` (the browser page), `make install` (PREFIX, default
 # /usr/local; DESTDIR to stage elsewhere) and `make deb` (the Debian package, in the build
 # folder).
 BUILD ?= build
@@ -11,16 +11,25 @@ WEB_BUILD ?= build-emscripten
 WEB ?= build-web
 FONT ?= /usr/share/consolefonts/default8x16.psf.gz
 
-.PHONY: play test deps configure game build web install deb
+.PHONY: play test deps game-deps configure game-configure game build web install deb
 
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARNWICK_WEB_SITE=$(abspath $(WEB)) >/dev/null
+
+# Everything the tests, the page and the package need; or only what the game builds with.
 deps:
 	@./tools/install-deps
 
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTARNWICK_WEB_SITE=$(abspath $(WEB)) >/dev/null
+game-deps:
+	@./tools/install-deps --game
 
-game: configure
+configure: deps
+	@$(CONFIGURE)
+
+game-configure: game-deps
+	@$(CONFIGURE)
+
+game: game-configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick
 
 build: configure
@@ -34,8 +43,10 @@ test: build web
 
 # The game to $(PREFIX)/games (Debian's place for local games: /usr/local/games), the rest
 # under $(PREFIX)/share; stripped, as a package's binary is. Install's folder modes go
-# through the umask, hence umask 022.
-install: build
+# through the umask, hence umask 022. Builds what it installs (the game, its manual page,
+# changelog and icons) and nothing else.
+install: game-configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick tarnwick_install_files
 	@umask 022 && DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # tarnwick_VERSION_ARCH.deb in $(BUILD).

@@ -25,7 +25,8 @@ constexpr std::uint8_t Wall = 177, Ship = 157;
 class Picture {
  public:
   explicit Picture(int side)
-      : side_(side), pixels_(static_cast<std::size_t>(side * side), tarnwick::textmode::pcColour(0)) {}
+      : side_(side),
+        pixels_(static_cast<std::size_t>(side * side), tarnwick::textmode::pcColour(0)) {}
 
   // The glyph's lit pixels in `colour`, its top left corner at (x, y); walls that overlap by
   // an even number of pixels keep their checker pattern in step.

@@ -5,7 +5,7 @@
 
 namespace tarnwick::terminal {
 
-// An ncurses alternate character (the letter of its acsc entry) where one fits, else an
+// A terminal's alternate character (the letter of its acsc entry) where one fits, else an
 // ASCII look-alike. The game's own glyphs stay apart: wall (177) a checker board, ship
 // (157) 'Y', scout (1) 'o', cruiser (2) '@', geod (15) '*', black hole (248) a degree
 // sign, trail (249) '.', wreck (254) a block.

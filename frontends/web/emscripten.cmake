@@ -1,6 +1,6 @@
 # The browser build (emcmake cmake ...): the core alone, built the way Debian's emscripten
 # 3.1.6 needs. Included by the top CMakeLists.txt ahead of its options.
-set(TARNWICK_TERMINAL OFF CACHE BOOL "Build the terminal front end (ncursesw)")
+set(TARNWICK_TERMINAL OFF CACHE BOOL "Build the terminal front end (terminfo, libtinfo)")
 set(TARNWICK_SDL OFF CACHE BOOL "Build the SDL2 front end (the loudspeaker and the window)")
 set(BUILD_TESTING OFF CACHE BOOL "Build the tests (GoogleTest)")
 set(TARNWICK_BENCHMARKS OFF CACHE BOOL "Build the Google Benchmark programs")

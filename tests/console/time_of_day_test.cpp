@@ -1,5 +1,7 @@
 // The timer: the local time of day counted in whole hundredths by a backend and read by the
 // console as seconds, right to the hundredth for every one of the day.
+#include "console/time_of_day.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "console/audio_out.h"
 #include "console/console.h"
-#include "console/time_of_day.h"
 
 namespace tarnwick::console {
 namespace {

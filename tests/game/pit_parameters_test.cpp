@@ -11,12 +11,13 @@ namespace {
 
 TEST(PitParameters, GapBaseAndSpawnBiasByPit) {
   const std::int16_t gapBases[] = {12, 9, 6, 3, 0, 0, 0};
+  const std::int16_t spawnBiases[] = {0, 17, 34, 51, 68, 85, 102};
   for (std::int16_t pit = 1; pit <= 7; ++pit) {
     std::int16_t gapBase = -1, turnDelay = -1, spawnBias = -1;
     const std::int16_t speedDelay = 100, speedStep = 0;
     setPitParameters(pit, gapBase, turnDelay, spawnBias, speedDelay, speedStep);
     EXPECT_EQ(gapBase, gapBases[pit - 1]) << "pit " << pit;
-    EXPECT_EQ(spawnBias, 17 * (pit - 1)) << "pit " << pit;
+    EXPECT_EQ(spawnBias, spawnBiases[pit - 1]) << "pit " << pit;
     EXPECT_EQ(turnDelay, 100) << "pit " << pit;
   }
 }
@@ -49,7 +50,7 @@ TEST(PitParameters, PitsInTheHundredsDoNotWrap) {
   setPitParameters(pit, gapBase, turnDelay, spawnBias, speedDelay, speedStep);
   EXPECT_EQ(turnDelay, 1);
   EXPECT_EQ(gapBase, 0);
-  EXPECT_EQ(spawnBias, 17 * 163);
+  EXPECT_EQ(spawnBias, 2771);
 }
 
 TEST(StatusLine, LayoutToTheColumn) {

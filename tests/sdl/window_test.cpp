@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "console/blink.h"
-#include "console/freezable_clock.h"
 #include "console/colours.h"
 #include "console/error_stop.h"
+#include "console/freezable_clock.h"
 #include "frontends/sdl/window_backend.h"
 #include "frontends/textmode/pc_palette.h"
 #include "frontends/textmode/psf_font.h"

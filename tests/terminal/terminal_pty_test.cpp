@@ -1,5 +1,5 @@
-// The terminal backend on a pty the test owns: keys as ncurses parses them for each
-// terminal type, the terminal restored after every way of ending, suspend, resize and the
+// The terminal backend on a pty the test owns: keys as its terminfo decoder reads them for
+// each terminal type, the terminal restored after every way of ending, suspend, resize and the
 // frozen clock.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ struct KeyCase {
   std::vector<std::string> keys;  // hex of each key
 };
 
-// What each terminal sends for the keys the game uses (application mode, since ncurses
+// What each terminal sends for the keys the game uses (application mode, since the backend
 // turns the keypad on), and the keys the game must see.
 std::vector<KeyCase> keyCases(const std::string& term) {
   std::vector<KeyCase> cases = {
@@ -82,9 +82,9 @@ std::vector<KeyCase> keyCases(const std::string& term) {
   return cases;
 }
 
-class KeysThroughNcurses : public ::testing::TestWithParam<std::string> {};
+class KeysThroughTerminfo : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(KeysThroughNcurses, EachTerminalsSequencesGiveTheGamesKeys) {
+TEST_P(KeysThroughTerminfo, EachTerminalsSequencesGiveTheGamesKeys) {
   const std::string term = GetParam();
   const std::string log = tempPath("keys_" + term);
   std::remove(log.c_str());
@@ -115,7 +115,7 @@ TEST_P(KeysThroughNcurses, EachTerminalsSequencesGiveTheGamesKeys) {
   std::remove(log.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeysThroughNcurses,
+INSTANTIATE_TEST_SUITE_P(Terminals, KeysThroughTerminfo,
                          ::testing::Values("xterm", "xterm-256color", "tmux-256color", "screen",
                                            "linux", "rxvt"),
                          [](const auto& info) {

@@ -18,8 +18,9 @@ namespace {
 
 const std::string Probe = TARNWICK_PROBE;
 
-// The ncurses colour of PC colour `pc` (0 black, 1 blue, 2 green, 3 cyan, 4 red, ...).
-int cursesColor(int pc) {
+// The terminal's colour number (setaf's order) of PC colour `pc` (0 black, 1 blue, 2 green,
+// 3 cyan, 4 red, ...).
+int terminalColour(int pc) {
   static const int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return order[pc & 7] + (pc & 8);
 }
@@ -55,15 +56,15 @@ void compareWithChart(const std::string& term, bool brightByBold) {
       // With 64 pairs (8 colours) the last combination, grey on grey, is shown on black.
       const bool lostPair = brightByBold && (want.foreground & 7) == 7 && want.background == 7;
       if (!lostPair) {
-        EXPECT_EQ(shown.background, cursesColor(want.background)) << where;
+        EXPECT_EQ(shown.background, terminalColour(want.background)) << where;
       }
       if (glyph == " " || glyph == "\xC2\xA0" || shown.text == " ") continue;
       const int fg = want.foreground & 15;
       if (brightByBold) {
-        EXPECT_EQ(shown.foreground, cursesColor(fg & 7)) << where;
+        EXPECT_EQ(shown.foreground, terminalColour(fg & 7)) << where;
         EXPECT_EQ(shown.bold, fg >= 8) << where;
       } else {
-        EXPECT_EQ(shown.foreground, cursesColor(fg)) << where;
+        EXPECT_EQ(shown.foreground, terminalColour(fg)) << where;
         EXPECT_FALSE(shown.bold) << where;
       }
     }
