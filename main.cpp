@@ -2,7 +2,6 @@
 // choose (the terminal, the window, or headless for a replay).
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -11,11 +10,11 @@
 #include "console/error_stop.h"
 #include "console/headless_backend.h"
 #include "console/number_format.h"
+#include "frontends/signals/ending_signals.h"
 #include "run/options.h"
 #include "run/session.h"
 #ifdef TARNWICK_HAVE_TERMINAL
 #include "frontends/terminal/terminal_run.h"
-#include "frontends/terminal/terminal_signals.h"
 #endif
 #ifdef TARNWICK_HAVE_SDL
 #include "frontends/sdl/sdl_audio.h"
@@ -50,30 +49,10 @@ bool haveDisplay() {
   return false;
 }
 
-// A headless replay ends by a terminating signal, or by a reader of its output that went
-// away, as it would without a handler, but removes the replay's private score folder first.
-constexpr int HeadlessEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-
-extern "C" void endHeadlessBySignal(int signal) {
-  run::Session::removeReplayScoresNow();
-  // All of these stay blocked until the handler returns: then the signal ends the process.
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void installHeadlessSignalCleanup() {
-  struct sigaction action {};
-  action.sa_handler = endHeadlessBySignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : HeadlessEndingSignals) sigaddset(&action.sa_mask, signal);
-  // No SA_RESETHAND: a second signal close behind the first must wait for the cleanup, not
-  // end the process before it.
-  for (int signal : HeadlessEndingSignals) sigaction(signal, &action, nullptr);
-}
-
 // A replay at full speed with no terminal: the final screen and score on stdout.
 int playHeadless(const run::Options& options) {
-  installHeadlessSignalCleanup();
+  // No wait sees a signal here: one ends the process at once, the replay's folder removed.
+  signals::EndAtOnce atOnce;
   run::Session session(options);
   console::HeadlessBackend backend;
   const int status = session.play(backend, {});
@@ -85,8 +64,6 @@ int playHeadless(const run::Options& options) {
 
 int playOnTerminal(std::unique_ptr<run::Session>& session) {
 #ifdef TARNWICK_HAVE_TERMINAL
-  // A second Ctrl-C or a crash ends the process at once: the replay's folder goes with it.
-  terminal::setEmergencyCleanup(&run::Session::removeReplayScoresNow);
   const int status = terminal::runOnTerminal(
       [&](console::Backend& backend) { return session->play(backend, loudspeaker()); },
       [&] { session.reset(); });
@@ -138,14 +115,24 @@ int main(int argc, char** argv) {
     std::cout << "tarnwick " << TARNWICK_VERSION << "\n";
     return console::ExitOk;
   }
+  // Every front end ends on a signal the one way (frontends/signals).
+  signals::installEndingSignals();
+  signals::addEmergencyCleanup(&run::Session::removeReplayScoresNow);
   try {
     const run::FrontEnd frontEnd = run::chooseFrontEnd(*options, haveTerminal(), haveDisplay());
     if (frontEnd == run::FrontEnd::Headless) return playHeadless(*options);
-    auto session = std::make_unique<run::Session>(*options);
+    auto session = [&] {
+      signals::EndAtOnce atOnce;  // a replay's first lines come before any wait
+      return std::make_unique<run::Session>(*options);
+    }();
+    session->setReplayReadGuard(&signals::endAtOnce);
     return frontEnd == run::FrontEnd::Window ? playInWindow(*options, session)
                                              : playOnTerminal(session);
   } catch (const std::exception& error) {
     std::cerr << "tarnwick: " << error.what() << "\n";
     return console::ExitFailure;
+  } catch (const console::SignalStop& stop) {  // one that came before a front end took over
+    run::Session::removeReplayScoresNow();
+    signals::endBySignal(stop.signal);
   }
 }

@@ -33,8 +33,9 @@ class ErrorStop : public std::runtime_error {
 // handler meant for faults swallows it.
 struct ProgramEnd {};
 
-// Thrown from a backend's wait when a terminating signal (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT) arrived; main restores the terminal and ends the process by the same signal.
+// Thrown from a backend's wait when a signal that ends the game arrived (any whose default
+// action ends the process); the front end gives back what it took, the run puts its files
+// in order and the process ends by the same signal.
 struct SignalStop {
   int signal;
 };

@@ -102,6 +102,39 @@ class FirstFrameHook : public console::Backend {
   std::function<void()> afterFirstFrame_;
 };
 
+// The replay's reads bracketed by the session's read guard.
+class GuardedReads final : public console::InputSource {
+ public:
+  GuardedReads(console::InputSource& source, void (*guard)(bool))
+      : source_(source), guard_(guard) {}
+  console::Key nextKey() override {
+    const Reading reading(guard_);
+    return source_.nextKey();
+  }
+  double nextTimer() override {
+    const Reading reading(guard_);
+    return source_.nextTimer();
+  }
+  int nextQueueCount() override {
+    const Reading reading(guard_);
+    return source_.nextQueueCount();
+  }
+  std::uint64_t skipEmptyPolls() override {
+    const Reading reading(guard_);
+    return source_.skipEmptyPolls();
+  }
+
+ private:
+  struct Reading {
+    explicit Reading(void (*guard)(bool)) : guard(guard) { guard(true); }
+    ~Reading() { guard(false); }
+    void (*guard)(bool);
+  };
+
+  console::InputSource& source_;
+  void (*guard_)(bool);
+};
+
 // What a ScoreFile may make in its folder: the file, its lock, the copy of a damaged file
 // and the temporary files renamed over them.
 constexpr const char* ScoreFileSuffixes[] = {"", ".lock", ".bad", ".tmp", ".bad.tmp"};
@@ -203,7 +236,13 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   console::SilentAudio silence;
   console::Console console(backend,
                            loudspeaker ? static_cast<console::AudioOut&>(*loudspeaker) : silence);
-  if (player_) console.setInputSource(&*player_);
+  std::optional<GuardedReads> guarded;
+  if (player_ && readGuard_) guarded.emplace(*player_, readGuard_);
+  if (guarded) {
+    console.setInputSource(&*guarded);
+  } else if (player_) {
+    console.setInputSource(&*player_);
+  }
   if (recorder_) console.setRecorder(recorder_.get());
   const halloffame::ScoreFile scoreFile(replayScores_ ? replayScores_->file()
                                                       : scoreFilePath(options_));

@@ -49,6 +49,11 @@ class Session {
   // storage), for later plays; it must outlive them. A replay keeps to its private copy.
   void setScoreStore(const halloffame::ScoreStore& store) { scoreStore_ = &store; }
 
+  // Called with true before and false after each read of the replay, which may throw to
+  // end the run: a replay from a pipe can block there, where no wait of the front end sees
+  // a signal.
+  void setReplayReadGuard(void (*guard)(bool reading)) { readGuard_ = guard; }
+
   // Once the front end has given the screen back: says on `errors` where a replay went out
   // of step, that the sound was off and why, and whether the recording is incomplete. Returns the
   // final exit status.
@@ -72,6 +77,7 @@ class Session {
   std::unique_ptr<ReplayScores> replayScores_;
   std::unique_ptr<replay::ReplayRecorder> recorder_;
   const halloffame::ScoreStore* scoreStore_ = nullptr;
+  void (*readGuard_)(bool) = nullptr;
   std::string soundOff_;
   std::string outOfStep_;  // where a replay went out of step
   std::string damaged_;    // the damaged line a replay from a pipe stopped at

@@ -95,15 +95,6 @@ WindowBackend::~WindowBackend() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Clocks.
-
-double WindowBackend::now() { return clock_.now(); }
-
-std::int32_t WindowBackend::hundredthsSinceMidnight() {
-  return console::localHundredthsSinceMidnight();
-}
-
-// ---------------------------------------------------------------------------------------
 // Output.
 
 void WindowBackend::copyToSurface(std::span<const SDL_Rect> rects) {
@@ -134,42 +125,31 @@ void WindowBackend::redrawAll() {
   output_.assign(static_cast<std::size_t>(scaler_.outputWidth()) *
                      static_cast<std::size_t>(scaler_.outputHeight()),
                  Black);
-  if (haveFrame_ && !hidden_) {
-    blinkOn_ = console::blinkShows(console::steadyNanos());
-    text_.update(frame_, blinkOn_);
-  }
+  if (haveFrame() && !hidden()) text_.update(frame(), takeBlinkPhase());
   scaler_.scale(text_.pixels(), textmode::PixelRect{0, 0, text_.width(), text_.height()}, output_);
   const SDL_Rect all{0, 0, scaler_.outputWidth(), scaler_.outputHeight()};
   copyToSurface(std::span(&all, 1));
 }
 
-void WindowBackend::drawFrame() {
-  if (!haveFrame_ || hidden_) return;
+void WindowBackend::drawChanged(const console::Screen& frame, bool blinkOn) {
   if (surfaceStale_) {
     redrawAll();
     return;
   }
-  blinkOn_ = console::blinkShows(console::steadyNanos());
   rects_.clear();
-  for (const textmode::PixelRect& changed : text_.update(frame_, blinkOn_)) {
+  for (const textmode::PixelRect& changed : text_.update(frame, blinkOn)) {
     const textmode::PixelRect out = scaler_.scale(text_.pixels(), changed, output_);
     if (!out.empty()) rects_.push_back(SDL_Rect{out.x, out.y, out.width, out.height});
   }
   copyToSurface(rects_);
 }
 
-void WindowBackend::present(const console::Screen& screen) {
-  frame_ = screen;
-  haveFrame_ = true;
-  drawFrame();
-}
-
 std::vector<std::uint32_t> WindowBackend::picture() {
-  if (haveFrame_ && !blinkOn_ && text_.blinkingCells() > 0) {
+  if (haveFrame() && !blinkOn() && text_.blinkingCells() > 0) {
     // The screenshot shows the blinking cells; the window itself catches up at the next flip.
-    for (const textmode::PixelRect& changed : text_.update(frame_, true))
+    for (const textmode::PixelRect& changed : text_.update(frame(), true))
       scaler_.scale(text_.pixels(), changed, output_);
-    blinkOn_ = true;
+    drewBlinkPhase(true);
   }
   const textmode::PixelRect& box = scaler_.layout().box;
   std::vector<std::uint32_t> pixels;
@@ -191,14 +171,8 @@ void WindowBackend::toggleFullscreen() {
 // Input and waits.
 
 void WindowBackend::setHidden(bool hidden) {
-  if (hidden == hidden_) return;
-  hidden_ = hidden;
-  if (hidden) {
-    clock_.freeze();
-  } else {
-    clock_.thaw();
-    surfaceStale_ = true;  // drawn whole again: what changed meanwhile was not drawn
-  }
+  // Drawn whole when shown again: what changed meanwhile was not drawn.
+  if (Shell::setHidden(hidden) && !hidden) surfaceStale_ = true;
 }
 
 void WindowBackend::handle(const SDL_Event& event) {
@@ -226,10 +200,7 @@ void WindowBackend::handle(const SDL_Event& event) {
       }
       [[fallthrough]];
     case SDL_TEXTINPUT:
-      // Keys typed at a game that cannot be seen are not the player's moves.
-      for (console::Key& key : reader_.feed(event)) {
-        if (!hidden_) keys_.push_back(std::move(key));
-      }
+      for (console::Key& key : reader_.feed(event)) queueKey(std::move(key));
       break;
     default: break;
   }
@@ -255,43 +226,12 @@ void WindowBackend::pump(double seconds) {
     if (const int signal = caughtSignal_->load()) throw console::SignalStop{signal};
   }
   if (closed_) throw WindowClosed{};
-  if (surfaceStale_ && !hidden_) {
+  if (surfaceStale_ && !hidden()) {
     redrawAll();
   } else if (exposed_) {
     exposed_ = false;
     SDL_UpdateWindowSurface(window_);
   }
 }
-
-bool WindowBackend::waitLoop(double deadline, bool untilKey) {
-  for (;;) {
-    pump(0);
-    if (untilKey && !keys_.empty()) return true;
-    if (hidden_) {
-      pump(console::Forever);  // the clock stands still: nothing to wait for but the window
-      continue;
-    }
-    const double remaining = deadline - now();
-    if (remaining <= 0) return !keys_.empty();
-    const bool blinking = haveFrame_ && text_.blinkingCells() > 0;
-    double timeout = remaining;
-    if (blinking)
-      timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
-    pump(timeout);
-    if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
-  }
-}
-
-std::optional<console::Key> WindowBackend::readKey() {
-  pump(0);
-  if (keys_.empty()) return std::nullopt;
-  console::Key key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
-void WindowBackend::sleepUntil(double deadline) { waitLoop(deadline, false); }
-
-bool WindowBackend::waitForKey(double deadline) { return waitLoop(deadline, true); }
 
 }  // namespace tarnwick::sdl

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -16,10 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/freezable_clock.h"
 #include "console/screen.h"
 #include "frontends/sdl/sdl_keys.h"
+#include "frontends/shell/shell.h"
 #include "frontends/textmode/cp437_glyphs.h"
 #include "frontends/textmode/picture_scaler.h"
 #include "frontends/textmode/text_renderer.h"
@@ -51,7 +49,7 @@ VideoDrivers videoDriversFor(const char* sdlVideoDriver, const char* display,
 // asked for.
 bool isInvisibleDriver(std::string_view name);
 
-class WindowBackend : public console::Backend {
+class WindowBackend : public shell::Shell {
  public:
   // Opens SDL's video (by videoDriversFor on the environment) and a resizable window at
   // the largest whole scale that fits the desktop, showing the screen with `glyphs`.
@@ -70,30 +68,29 @@ class WindowBackend : public console::Backend {
   // layout().box.width x layout().box.height pixels, 0xAARRGGBB.
   std::vector<std::uint32_t> picture();
 
-  // Backend. readKey, sleepUntil and waitForKey throw WindowClosed when the window was
+  // The shell's readKey, sleepUntil and waitForKey throw WindowClosed when the window was
   // closed and console::SignalStop after a watched signal; F11 and Alt+Enter switch full
-  // screen on and off. now() may be called from any thread.
-  void present(const console::Screen& screen) override;
-  std::optional<console::Key> readKey() override;
-  double now() override;
-  std::int32_t hundredthsSinceMidnight() override;
-  void sleepUntil(double deadline) override;
-  bool waitForKey(double deadline) override;
+  // screen on and off. While the window is minimised or hidden, so is the game.
 
   // For tests and the screenshot: the window, where the picture lies in it, what it shows.
   SDL_Window* sdlWindow() const { return window_; }
   const textmode::PictureLayout& layout() const { return scaler_.layout(); }
   const textmode::TextRenderer& text() const { return text_; }
-  bool hidden() const { return hidden_; }
-  bool blinkOn() const { return blinkOn_; }
 
  private:
-  bool waitLoop(double deadline, bool untilKey);
+  // The shell's hooks.
+  void pumpEvents(bool) override { pump(0); }
+  bool blockFor(double seconds, bool) override {
+    pump(seconds);
+    return true;
+  }
+  void drawChanged(const console::Screen& frame, bool blinkOn) override;
+  int blinkingCells() const override { return text_.blinkingCells(); }
+
   // Waits up to `seconds` (0: not at all; infinite: until an event) for an event, handles
   // it and every other waiting, then acts on what they asked for.
   void pump(double seconds);
   void handle(const SDL_Event& event);
-  void drawFrame();
   void redrawAll();
   void copyToSurface(std::span<const SDL_Rect> rects);
   void setHidden(bool hidden);
@@ -106,17 +103,10 @@ class WindowBackend : public console::Backend {
   std::vector<std::uint32_t> output_;  // the window's pixels, 0xAARRGGBB
   std::vector<SDL_Rect> rects_;
   SdlKeyReader reader_;
-  std::deque<console::Key> keys_;
-  console::Screen frame_;
-  bool haveFrame_ = false;
-  bool blinkOn_ = true;
-  bool hidden_ = false;
   bool surfaceStale_ = true;
   bool exposed_ = false;
   bool closed_ = false;
   const std::atomic<int>* caughtSignal_ = nullptr;
-  // Stands still while the window is minimised or hidden; read by the audio thread too.
-  console::FreezableClock clock_;
 };
 
 }  // namespace tarnwick::sdl

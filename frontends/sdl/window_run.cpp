@@ -1,8 +1,10 @@
 // The window's lifecycle around a run.
 #include "frontends/sdl/window_run.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -13,54 +15,58 @@
 
 #include "console/error_stop.h"
 #include "frontends/sdl/window_backend.h"
+#include "frontends/signals/ending_signals.h"
 #include "frontends/textmode/png_file.h"
 
 namespace tarnwick::sdl {
 
 namespace {
 
-constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// Sent by the watcher's owner to the watcher alone, to end it.
-constexpr int StopWatching = SIGUSR2;
-
-// Takes the terminating signals on a thread of its own with sigwait: they are blocked in
-// every other thread (the ones made later inherit the mask), so none is cut short in SDL
-// or the sound. The signal is kept in `caught` and an SDL event wakes the window's wait.
-class SignalWatcher {
+// The ending signals taken on a thread of its own: they are blocked in every other thread
+// (the ones made later inherit the mask), so none is cut short in SDL or the sound. Their
+// handler runs there; this thread then wakes the window's wait with an SDL event.
+class SignalWaker {
  public:
-  SignalWatcher() {
-    sigemptyset(&set_);
-    for (const int signal : TerminatingSignals) sigaddset(&set_, signal);
-    sigaddset(&set_, StopWatching);
-    pthread_sigmask(SIG_BLOCK, &set_, &saved_);
-    thread_ = std::thread([this] { watch(); });
+  SignalWaker() {
+    signals::installEndingSignals();
+    if (pipe(stop_) != 0) stop_[0] = stop_[1] = -1;
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : signals::endingSignals()) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+    thread_ = std::thread([this] {
+      signals::blockEndingSignals(false);
+      watch();
+    });
   }
-  ~SignalWatcher() {
-    pthread_kill(thread_.native_handle(), StopWatching);
+  ~SignalWaker() {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t ignored = write(stop_[1], &byte, 1);
     thread_.join();
+    for (const int fd : stop_) close(fd);
     pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
   }
-  SignalWatcher(const SignalWatcher&) = delete;
-  SignalWatcher& operator=(const SignalWatcher&) = delete;
-
-  const std::atomic<int>& caught() const { return caught_; }
+  SignalWaker(const SignalWaker&) = delete;
+  SignalWaker& operator=(const SignalWaker&) = delete;
 
  private:
   void watch() {
     for (;;) {
-      int signal = 0;
-      if (sigwait(&set_, &signal) != 0) continue;
-      if (signal == StopWatching) return;
-      caught_.store(signal);
-      SDL_Event wake{};
-      wake.type = SDL_USEREVENT;
-      wake.user.code = signal;
-      SDL_PushEvent(&wake);  // fails harmlessly before the window's video is up
+      pollfd fds[2] = {{signals::wakeDescriptor(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents != 0) return;
+      signals::drainWakeups();
+      if (const int signal = signals::pendingSignal().load()) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        wake.user.code = signal;
+        SDL_PushEvent(&wake);  // fails harmlessly before the window's video is up
+      }
     }
   }
 
-  sigset_t set_{}, saved_{};
-  std::atomic<int> caught_{0};
+  int stop_[2] = {-1, -1};
+  sigset_t saved_{};
   std::thread thread_;
 };
 
@@ -96,9 +102,9 @@ int runInWindow(const WindowSetup& setup, const std::function<int(console::Backe
   int ended = 0;  // the signal that ends the run, if one does
   int status = console::ExitOk;
   {
-    SignalWatcher watcher;
+    SignalWaker waker;
     auto window = std::make_unique<WindowBackend>(std::move(glyphs));
-    window->watchSignal(&watcher.caught());
+    window->watchSignal(&signals::pendingSignal());
     bool closed = false;
     try {
       status = play(*window);
@@ -107,7 +113,7 @@ int runInWindow(const WindowSetup& setup, const std::function<int(console::Backe
     } catch (const console::SignalStop& stop) {
       ended = stop.signal;
     }
-    if (ended == 0) ended = watcher.caught().load();  // one that came as the run ended
+    if (ended == 0) ended = signals::pendingSignal().load();  // one that came as the run ended
     if (ended == 0 && setup.screenshot) writeScreenshot(*window, *setup.screenshot);
     window.reset();
     if (closed || ended != 0) {
@@ -115,12 +121,7 @@ int runInWindow(const WindowSetup& setup, const std::function<int(console::Backe
       status = console::ExitOk;
     }
   }
-  if (ended != 0) {
-    // The signal mask is as it was again: end by the same signal, as the player asked.
-    std::signal(ended, SIG_DFL);
-    std::raise(ended);
-    return 128 + ended;
-  }
+  if (ended != 0) signals::endBySignal(ended);  // as the player asked
   return status;
 }
 

@@ -21,9 +21,9 @@ struct WindowSetup {
 // once the window is closed again. Before the window opens it throws WindowUnavailable,
 // whose message says why (the font cannot be read, naming the package to install; there
 // is no display). When the player closes the window, it closes, `beforeEnd` puts files in
-// order and the exit status is 0. After SIGINT, SIGTERM, SIGHUP or SIGQUIT (taken by a
-// thread of its own, so no other thread sees them) the window closes, `beforeEnd` runs
-// and the process ends by the same signal.
+// order and the exit status is 0. After a signal that ends the game (frontends/signals;
+// taken by a thread of its own, so no other thread sees them) the window closes,
+// `beforeEnd` runs and the process ends by the same signal.
 int runInWindow(const WindowSetup& setup, const std::function<int(console::Backend&)>& play,
                 const std::function<void()>& beforeEnd);
 

@@ -24,8 +24,9 @@
 #include "console/cp437.h"
 #include "console/error_stop.h"
 #include "console/time_of_day.h"
+#include "frontends/signals/ending_signals.h"
 #include "frontends/terminal/stand_ins.h"
-#include "frontends/terminal/terminal_signals.h"
+#include "frontends/terminal/terminal_handover.h"
 
 namespace tarnwick::terminal {
 
@@ -70,7 +71,7 @@ TerminalBackend::TerminalBackend() {
         "connected to one (run it directly in a terminal window, not through a pipe or "
         "a file).");
   }
-  installTerminalSignalHandlers();
+  signals::installEndingSignals();
 
   std::setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
@@ -103,13 +104,13 @@ TerminalBackend::TerminalBackend() {
   installSessionHandlers();
   measure();  // the size, and the leave sequence for it, before the terminal is taken
   takeTerminal();
-  if (tooSmall_) drawTooSmallMessage();
+  if (hidden()) drawTooSmallMessage();
 }
 
 TerminalBackend::~TerminalBackend() {
   giveTerminalBack();
   removeSessionHandlers();
-  if (printLastFrame_ && haveFrame_) {
+  if (printLastFrame_ && haveFrame()) {
     const std::string text = lastFrameText();
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
@@ -132,7 +133,7 @@ std::string TerminalBackend::lastFrameText() const {
     std::string line;
     std::size_t kept = 0;
     for (int column = 1; column <= ScreenColumns; ++column) {
-      const std::uint8_t code = frame_.cell(row, column).code;
+      const std::uint8_t code = frame().cell(row, column).code;
       const char32_t glyph = console::cp437ToUnicode(code);
       if (utf8_) {
         line += console::cp437ToUtf8(code);
@@ -155,15 +156,6 @@ std::string TerminalBackend::lastFrameText() const {
 }
 
 // ---------------------------------------------------------------------------------------
-// Clocks.
-
-double TerminalBackend::now() { return clock_.now(); }
-
-std::int32_t TerminalBackend::hundredthsSinceMidnight() {
-  return console::localHundredthsSinceMidnight();
-}
-
-// ---------------------------------------------------------------------------------------
 // Output.
 
 void TerminalBackend::send(std::string_view bytes) {
@@ -178,29 +170,24 @@ void TerminalBackend::send(std::string_view bytes) {
       poll(&out, 1, 100);
     } else {
       // The terminal is gone: end as the hangup would.
-      raiseTerminatingSignal(SIGHUP);
+      signals::raiseEndingSignal(SIGHUP);
       return;
     }
   }
 }
 
-void TerminalBackend::drawFrame() {
-  if (!haveFrame_ || tooSmall_) return;
-  blinkOn_ = console::blinkShows(console::steadyNanos());
-  send(writer_->frame(diff_, diff_.update(frame_, blinkOn_)));
+void TerminalBackend::drawChanged(const console::Screen& frame, bool blinkOn) {
+  send(writer_->frame(diff_, diff_.update(frame, blinkOn)));
 }
 
-void TerminalBackend::present(const console::Screen& screen) {
+void TerminalBackend::presenting(const console::Screen&) {
   if (resizePending()) handleResize();
-  frame_ = screen;
-  haveFrame_ = true;
-  drawFrame();
 }
 
 void TerminalBackend::redrawAll() {
   writer_->invalidate();
   diff_.invalidate();
-  if (tooSmall_) {
+  if (hidden()) {
     drawTooSmallMessage();
   } else {
     drawFrame();
@@ -276,10 +263,8 @@ void TerminalBackend::measure() {
   // The region is reset for the rows there are now.
   leave_ = leaveSequence(entry_, rows_);
   setLeaveSequence(leave_);
-  const bool small = rows_ < MinimumRows || columns_ < MinimumColumns;
-  if (small && !tooSmall_) clock_.freeze();
-  if (!small && tooSmall_) clock_.thaw();
-  tooSmall_ = small;
+  // Too small, the game is hidden: its clock stands still and its frames wait.
+  setHidden(rows_ < MinimumRows || columns_ < MinimumColumns);
 }
 
 void TerminalBackend::handleResize() {
@@ -288,22 +273,22 @@ void TerminalBackend::handleResize() {
 }
 
 void TerminalBackend::suspend() {
-  clock_.freeze();
+  clock().freeze();
   giveTerminalBack();
   stopLikeCtrlZ();  // with the terminal as the shell expects it
   // Back after fg: the terminal may have changed size meanwhile.
   takeContinue();
   takeTerminal();
   handleResize();
-  clock_.thaw();
+  clock().thaw();
 }
 
 // ---------------------------------------------------------------------------------------
 // Input and waits.
 
 void TerminalBackend::serviceEvents() {
-  drainWakeups();
-  if (const int signal = pendingTerminatingSignal()) throw console::SignalStop{signal};
+  signals::drainWakeups();
+  if (const int signal = signals::pendingSignal().load()) throw console::SignalStop{signal};
   if (takeSuspendRequest()) suspend();
   if (takeResize()) handleResize();
   if (takeContinue()) {
@@ -328,7 +313,7 @@ bool TerminalBackend::readAvailable() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      if (n < 0 && errno == EIO) raiseTerminatingSignal(SIGHUP);  // the terminal is gone
+      if (n < 0 && errno == EIO) signals::raiseEndingSignal(SIGHUP);  // the terminal is gone
       break;
     }
   }
@@ -345,15 +330,12 @@ void TerminalBackend::drainInput() {
     got = readAvailable();
   }
   decoder_.endOfInput();
-  if (tooSmall_) {
-    // Keys typed at a paused game that cannot be seen are not the player's moves.
-    while (decoder_.takeKey()) {
-    }
-  }
+  // To the shell's queue, which drops them while the terminal is too small.
+  while (std::optional<console::Key> key = decoder_.takeKey()) queueKey(std::move(*key));
 }
 
 bool TerminalBackend::blockForEvents(double seconds) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wakeDescriptor(), POLLIN, 0}};
   timespec timeout{};
   timespec* limit = nullptr;
   if (std::isfinite(seconds)) {
@@ -362,43 +344,19 @@ bool TerminalBackend::blockForEvents(double seconds) {
     timeout.tv_nsec = static_cast<long>((seconds - static_cast<double>(timeout.tv_sec)) * 1e9);
     limit = &timeout;
   }
-  const int ready = ppoll(fds, wakeDescriptor() >= 0 ? 2 : 1, limit, nullptr);
+  const int ready = ppoll(fds, signals::wakeDescriptor() >= 0 ? 2 : 1, limit, nullptr);
   if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     // The terminal is gone: end as the hangup would.
-    raiseTerminatingSignal(SIGHUP);
+    signals::raiseEndingSignal(SIGHUP);
   }
   return ready != 0;  // a timeout: nothing came (an error: look anyway)
 }
 
-bool TerminalBackend::waitLoop(double deadline, bool untilKey) {
-  bool mayHaveInput = true;  // whatever came before the wait
-  for (;;) {
-    serviceEvents();
-    if (mayHaveInput) drainInput();
-    if (untilKey && decoder_.hasKey()) return true;
-    if (tooSmall_) {
-      mayHaveInput = blockForEvents(console::Forever);
-      continue;
-    }
-    const double remaining = deadline - now();
-    if (remaining <= 0) return decoder_.hasKey();
-    const bool blinking = diff_.blinkingCells() > 0;
-    double timeout = remaining;
-    if (blinking)
-      timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
-    mayHaveInput = blockForEvents(timeout);
-    if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
-  }
-}
-
-std::optional<console::Key> TerminalBackend::readKey() {
+void TerminalBackend::pumpEvents(bool readInput) {
   serviceEvents();
-  if (!decoder_.hasKey()) drainInput();
-  return decoder_.takeKey();
+  if (readInput) drainInput();
 }
 
-void TerminalBackend::sleepUntil(double deadline) { waitLoop(deadline, false); }
-
-bool TerminalBackend::waitForKey(double deadline) { return waitLoop(deadline, true); }
+bool TerminalBackend::blockFor(double seconds, bool) { return blockForEvents(seconds); }
 
 }  // namespace tarnwick::terminal

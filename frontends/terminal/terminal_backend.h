@@ -14,7 +14,7 @@
 
 #include "console/backend.h"
 #include "console/frame_diff.h"
-#include "console/freezable_clock.h"
+#include "frontends/shell/shell.h"
 #include "frontends/terminal/frame_writer.h"
 #include "frontends/terminal/terminal_caps.h"
 #include "frontends/terminal/terminal_keys.h"
@@ -34,7 +34,7 @@ class TerminalUnavailable : public std::runtime_error {
 // `insideTmux` and rows are short), that the game waits, and how to leave. One string a line.
 std::vector<std::string> tooSmallMessage(int width, int height, bool insideTmux);
 
-class TerminalBackend : public console::Backend {
+class TerminalBackend : public shell::Shell {
  public:
   // The smallest terminal the game fits in.
   static constexpr int MinimumRows = 25;
@@ -64,18 +64,18 @@ class TerminalBackend : public console::Backend {
   // or stand-ins in other locales).
   std::string lastFrameText() const;
 
-  // Backend. readKey, sleepUntil and waitForKey throw SignalStop after SIGINT, SIGTERM,
-  // SIGHUP or SIGQUIT; they also act on Ctrl-Z (the terminal is restored while stopped,
-  // redrawn after) and on a resize. now() may be called from any thread.
-  void present(const console::Screen& screen) override;
-  std::optional<console::Key> readKey() override;
-  double now() override;
-  std::int32_t hundredthsSinceMidnight() override;
-  void sleepUntil(double deadline) override;
-  bool waitForKey(double deadline) override;
+  // The shell's readKey, sleepUntil and waitForKey throw SignalStop after a signal that
+  // ends the game; they also act on Ctrl-Z (the terminal is restored while stopped,
+  // redrawn after) and on a resize. While the terminal is too small the game is hidden.
 
  private:
-  bool waitLoop(double deadline, bool untilKey);
+  // The shell's hooks.
+  void pumpEvents(bool readInput) override;
+  bool blockFor(double seconds, bool wakeOnKey) override;
+  void drawChanged(const console::Screen& frame, bool blinkOn) override;
+  int blinkingCells() const override { return diff_.blinkingCells(); }
+  void presenting(const console::Screen&) override;
+
   void serviceEvents();
   void drainInput();
   // Reads what the terminal has sent so far into the decoder; whether anything came.
@@ -91,15 +91,12 @@ class TerminalBackend : public console::Backend {
   void measure();
   void handleResize();
   void redrawAll();
-  void drawFrame();
   void drawTooSmallMessage();
   // Writes all of `bytes` to the terminal, one write while it takes them.
   void send(std::string_view bytes);
 
   bool utf8_ = true;
   bool printLastFrame_ = true;
-  bool tooSmall_ = false;
-  bool blinkOn_ = true;
   int rows_ = MinimumRows, columns_ = MinimumColumns;
   int escapeDelayMs_ = EscapeDelayMs;
 
@@ -108,13 +105,9 @@ class TerminalBackend : public console::Backend {
   termios raw_{};
   std::optional<FrameWriter> writer_;
 
-  console::Screen frame_;
-  bool haveFrame_ = false;
   console::FrameDiff diff_;
   InputText text_{true};
   KeyDecoder decoder_;
-  // Stands still while suspended or too small; read by the audio thread too.
-  console::FreezableClock clock_;
 };
 
 }  // namespace tarnwick::terminal

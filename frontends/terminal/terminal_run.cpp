@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "console/error_stop.h"
+#include "frontends/signals/ending_signals.h"
 #include "frontends/terminal/terminal_backend.h"
-#include "frontends/terminal/terminal_signals.h"
 
 namespace tarnwick::terminal {
 
 int runOnTerminal(const std::function<int(console::Backend&)>& play,
                   const std::function<void()>& beforeSignalEnd) {
-  installTerminalSignalHandlers();
+  signals::installEndingSignals();
   std::unique_ptr<TerminalBackend> terminal;
   try {
     terminal = std::make_unique<TerminalBackend>();
@@ -30,9 +30,7 @@ int runOnTerminal(const std::function<int(console::Backend&)>& play,
     terminal->setPrintLastFrame(stop.signal != SIGHUP);
     terminal.reset();
     if (beforeSignalEnd) beforeSignalEnd();
-    std::signal(stop.signal, SIG_DFL);
-    std::raise(stop.signal);
-    return 128 + stop.signal;
+    signals::endBySignal(stop.signal);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <utility>
 
@@ -78,7 +79,7 @@ const console::Screen& WebBackend::lastScreen() { return lastShown; }
 // ---------------------------------------------------------------------------------------
 // Clocks.
 
-double WebBackend::now() { return clock_.now(); }  // steady_clock is performance.now() here
+// The game clock is the shell's: steady_clock is performance.now() here.
 
 std::int32_t WebBackend::hundredthsSinceMidnight() {
   const auto packed = static_cast<long long>(jsTimeOfDay());
@@ -108,89 +109,48 @@ void WebBackend::resize(int width, int height) {
 
 void WebBackend::redrawAll() {
   stale_ = false;
-  if (haveFrame_) {
-    blinkOn_ = console::blinkShows(console::steadyNanos());
-    text_.update(frame_, blinkOn_);
-  }
+  if (haveFrame()) text_.update(frame(), takeBlinkPhase());
   send(scaler_.scale(text_.pixels(), textmode::PixelRect{0, 0, text_.width(), text_.height()},
                      output_));
 }
 
-void WebBackend::drawFrame() {
-  if (!haveFrame_ || hidden_) return;
+void WebBackend::drawChanged(const console::Screen& frame, bool blinkOn) {
   if (stale_) {
     redrawAll();
     return;
   }
-  blinkOn_ = console::blinkShows(console::steadyNanos());
-  for (const textmode::PixelRect& changed : text_.update(frame_, blinkOn_))
+  for (const textmode::PixelRect& changed : text_.update(frame, blinkOn))
     send(scaler_.scale(text_.pixels(), changed, output_));
 }
 
-void WebBackend::present(const console::Screen& screen) {
-  frame_ = screen;
-  lastShown = screen;
-  haveFrame_ = true;
-  drawFrame();
-}
+void WebBackend::presenting(const console::Screen& screen) { lastShown = screen; }
 
 // ---------------------------------------------------------------------------------------
 // Input and waits.
 
 KeyClaim WebBackend::keyDown(const KeyDown& down) {
   KeyDecision decision = decideKeyDown(down);
-  // Keys typed at a game that cannot be seen are not the player's moves.
-  if (!hidden_) {
-    for (console::Key& key : decision.keys) {
+  for (console::Key& key : decision.keys) {
+    if (!hidden()) {  // what queueKey keeps, for the page's read-back
       keysGiven.push_back(key);
       if (keysGiven.size() > KeysGivenKept) keysGiven.pop_front();
-      keys_.push_back(std::move(key));
     }
+    queueKey(std::move(key));
   }
   return decision.claim;
 }
 
 void WebBackend::setHidden(bool hidden) {
-  if (hidden == hidden_) return;
-  hidden_ = hidden;
-  if (hidden) {
-    clock_.freeze();
-  } else {
-    clock_.thaw();
-    stale_ = true;  // a hidden page may have lost its canvas
-    drawFrame();
-  }
+  if (!Shell::setHidden(hidden) || hidden) return;
+  stale_ = true;  // a hidden page may have lost its canvas
+  drawFrame();
 }
 
-bool WebBackend::waitLoop(double deadline, bool untilKey) {
-  for (;;) {
-    if (untilKey && !keys_.empty()) return true;
-    if (hidden_) {
-      jsWait(console::Forever, 0);  // the clock stands still: only showing the tab ends it
-      continue;
-    }
-    const double remaining = deadline - now();
-    if (remaining <= 0) return !keys_.empty();
-    const bool blinking = haveFrame_ && text_.blinkingCells() > 0;
-    double timeout = remaining;
-    if (blinking)
-      timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
-    // Rounded up: waking a little late is harmless, waking early would spin.
-    jsWait(std::isfinite(timeout) ? std::ceil(timeout * 1000.0) : timeout, untilKey ? 1 : 0);
-    if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
-  }
+bool WebBackend::blockFor(double seconds, bool wakeOnKey) {
+  // Rounded up: waking a little late is harmless, waking early would spin.
+  jsWait(std::isfinite(seconds) ? std::ceil(seconds * 1000.0) : seconds, wakeOnKey ? 1 : 0);
+  return true;
 }
-
-std::optional<console::Key> WebBackend::readKey() {
-  if (keys_.empty()) return std::nullopt;
-  console::Key key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
-void WebBackend::sleepUntil(double deadline) { waitLoop(deadline, false); }
-
-bool WebBackend::waitForKey(double deadline) { return waitLoop(deadline, true); }
 
 }  // namespace tarnwick::web
 

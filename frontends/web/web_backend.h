@@ -5,13 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <optional>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/freezable_clock.h"
 #include "console/screen.h"
+#include "frontends/shell/shell.h"
 #include "frontends/textmode/cp437_glyphs.h"
 #include "frontends/textmode/picture_scaler.h"
 #include "frontends/textmode/text_renderer.h"
@@ -19,7 +16,7 @@
 
 namespace tarnwick::web {
 
-class WebBackend : public console::Backend {
+class WebBackend : public shell::Shell {
  public:
   // Draws with `glyphs` on the page's canvas, laid out in the room the page has. The page
   // reaches the backend made last through the exports (web_key_down, web_visibility,
@@ -32,14 +29,10 @@ class WebBackend : public console::Backend {
   // The backend the page's events go to, if one is up.
   static WebBackend* current();
 
-  // Backend. The waits yield to the browser until the deadline, a key (waitForKey) or a
-  // flip of the blink; while the tab is hidden, until it shows again.
-  void present(const console::Screen& screen) override;
-  std::optional<console::Key> readKey() override;
-  double now() override;
+  // The shell's waits yield to the browser until the deadline, a key (waitForKey) or a
+  // flip of the blink; while the tab is hidden, until it shows again. The time of day is
+  // the browser's.
   std::int32_t hundredthsSinceMidnight() override;
-  void sleepUntil(double deadline) override;
-  bool waitForKey(double deadline) override;
 
   // From the page, between the game's steps (while it waits). A keydown: its keys wait
   // for readKey unless the tab is hidden; returns whom it is for.
@@ -55,21 +48,20 @@ class WebBackend : public console::Backend {
   static const console::Screen& lastScreen();
 
  private:
-  bool waitLoop(double deadline, bool untilKey);
-  void drawFrame();
+  // The shell's hooks. The page's events come between the waits, through the exports.
+  void pumpEvents(bool) override {}
+  bool blockFor(double seconds, bool wakeOnKey) override;
+  void drawChanged(const console::Screen& frame, bool blinkOn) override;
+  int blinkingCells() const override { return text_.blinkingCells(); }
+  void presenting(const console::Screen& screen) override;
+
   void redrawAll();
   void send(const textmode::PixelRect& rect);
 
   textmode::TextRenderer text_;
   textmode::PictureScaler scaler_;
   std::vector<std::uint32_t> output_;  // the canvas's pixels, 0xAARRGGBB
-  std::deque<console::Key> keys_;
-  console::Screen frame_;
-  bool haveFrame_ = false;
-  bool blinkOn_ = true;
-  bool hidden_ = false;
-  bool stale_ = false;  // drawn whole at the next chance: what changed while hidden
-  console::FreezableClock clock_;
+  bool stale_ = false;                 // drawn whole at the next chance: what changed while hidden
 };
 
 }  // namespace tarnwick::web

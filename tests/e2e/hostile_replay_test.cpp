@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/binary_run.h"
+#include "support/ending_signals.h"
 #include "support/fifo_writer.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
@@ -25,19 +26,9 @@ namespace {
 const std::filesystem::path Hostile =
     std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replay" / "hostile";
 
-constexpr const char* SnapshotHeader =
-    "tarnwick-replay 2\nscores \"\\x22ANN\\x22,5200\\x0d\\x0a\"\ntimer 36000.00\n";
-
 bool printableLines(const std::string& text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return c == '\n' || (c >= 0x20 && c <= 0x7e); });
-}
-
-std::vector<std::string> entries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(folder))
-    names.push_back(item.path().filename().string());
-  return names;
 }
 
 // The program in the pane: the child of the wrapper shell. A Ctrl-C typed in tmux would end
@@ -48,15 +39,6 @@ pid_t programIn(TmuxSession& tmux) {
   pid_t pid = -1;
   children >> pid;
   return pid;
-}
-
-// Endless empty polls at the title menu, after a snapshot (so the private folder holds a file).
-void writeEndlessIdle(const FifoWriter::Send& send) {
-  if (!send(SnapshotHeader)) return;
-  std::string lines;
-  for (int i = 0; i < 10000; ++i) lines += "idle 1\n";
-  while (send(lines)) {
-  }
 }
 
 TEST(HostileReplay, TerminalControlsInARefusedLineComeOutQuoted) {
@@ -115,14 +97,14 @@ TEST_F(ReplayScoresFolder, IsGoneAfterAnEndAnOutOfStepAndADamagedLine) {
     RunningTarnwick run({"--replay", "run.replay", "--headless"}, cwd_.path(), environment());
     const BinaryResult result = run.wait();
     EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
-    EXPECT_EQ(entries(temp_.path()), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{}) << c.name;
   }
   FifoWriter writer(cwd_ / "pipe.replay", [](const FifoWriter::Send& send) {
     send(std::string(SnapshotHeader) + "idle 1\nmouse\n");
   });
   RunningTarnwick run({"--replay", "pipe.replay", "--headless"}, cwd_.path(), environment());
   EXPECT_EQ(run.wait().status, 1);
-  EXPECT_EQ(entries(temp_.path()), std::vector<std::string>{}) << "a damaged line";
+  EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{}) << "a damaged line";
 }
 
 TEST_F(ReplayScoresFolder, IsGoneWhenASignalEndsAHeadlessReplay) {
@@ -134,7 +116,7 @@ TEST_F(ReplayScoresFolder, IsGoneWhenASignalEndsAHeadlessReplay) {
     ASSERT_TRUE(pollUntil([&] { return folderMade(); }, 20.0)) << "the replay did not start";
     run.signal(sig);
     EXPECT_EQ(run.wait().status, 128 + sig);
-    EXPECT_EQ(entries(temp_.path()), std::vector<std::string>{});
+    EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{});
   }
 }
 
@@ -161,7 +143,7 @@ TEST_F(ReplayScoresFolder, IsGoneWhenASignalEndsAReplayThatSavedAScore) {
   done = true;
   ASSERT_TRUE(saved) << "the replay saved no score";
   EXPECT_EQ(status, 128 + SIGTERM);
-  EXPECT_EQ(entries(temp_.path()), std::vector<std::string>{});
+  EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{});
 }
 
 // A second signal close behind the first (timeout(1) sends one to the program and one to its
@@ -177,7 +159,7 @@ TEST_F(ReplayScoresFolder, IsGoneWhenTwoSignalsComeAtOnce) {
     run.signal(round % 2 == 0 ? SIGINT : SIGTERM);
     const int status = run.wait().status;
     EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << status;
-    ASSERT_EQ(entries(temp_.path()), std::vector<std::string>{});
+    ASSERT_EQ(folderEntries(temp_.path()), std::vector<std::string>{});
   }
 }
 
@@ -187,7 +169,7 @@ TEST_F(ReplayScoresFolder, IsGoneWhenTheOutputsReaderWentAway) {
   writeBytes(cwd_ / "run.replay", std::string(SnapshotHeader) + "idle 1\nkey \"s\"\nidle 60\n");
   RunningTarnwick run({"--replay", "run.replay", "--headless"}, cwd_.path(), environment(), true);
   EXPECT_EQ(run.wait().status, 128 + SIGPIPE);
-  EXPECT_EQ(entries(temp_.path()), std::vector<std::string>{});
+  EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{});
 }
 
 // Endless keys the title menu ignores: polls and no wait.
@@ -222,12 +204,12 @@ TEST_F(ReplayScoresFolder, OneCtrlCEndsATerminalReplayOfAnEndlessPipe) {
         << "one Ctrl-C did not end it";
     EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "130");
     EXPECT_EQ(tmux.readFile(TmuxSession::AfterFile), tmux.readFile(TmuxSession::BeforeFile));
-    EXPECT_EQ(entries(temp_.path()), std::vector<std::string>{});
+    EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{});
   }
 }
 
-// A pipe that stalls holds the replay in a read a signal does not end; the second Ctrl-C
-// ends the process at once, and the folder goes with it.
+// A pipe that stalls holds the replay in a read where no wait sees a signal; a Ctrl-C ends
+// the process from there at once (a second close behind it too), and the folder goes with it.
 TEST_F(ReplayScoresFolder, IsGoneWhenASecondCtrlCEndsAStalledTerminalReplay) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   std::atomic<bool> done = false;
@@ -250,7 +232,7 @@ TEST_F(ReplayScoresFolder, IsGoneWhenASecondCtrlCEndsAStalledTerminalReplay) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "130");
   EXPECT_EQ(tmux.readFile(TmuxSession::AfterFile), tmux.readFile(TmuxSession::BeforeFile));
-  EXPECT_EQ(entries(temp_.path()), std::vector<std::string>{});
+  EXPECT_EQ(folderEntries(temp_.path()), std::vector<std::string>{});
 }
 
 TEST(RecordRefused, TheScoreFileIsNeverRecordedOver) {

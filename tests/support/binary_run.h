@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -115,6 +118,21 @@ class RunningTarnwick {
     int wstatus = 0;
     while (::waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
     }
+    return ended(wstatus);
+  }
+  // The same within `seconds`; nothing while the program still runs then.
+  std::optional<BinaryResult> waitFor(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      int wstatus = 0;
+      if (::waitpid(pid_, &wstatus, WNOHANG) == pid_) return ended(wstatus);
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  BinaryResult ended(int wstatus) {
     pid_ = -1;
     BinaryResult result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
@@ -123,7 +141,6 @@ class RunningTarnwick {
     return result;
   }
 
- private:
   TempDir outputs_;
   std::string outPath_, errPath_;
   pid_t pid_ = -1;

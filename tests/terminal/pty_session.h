@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -187,6 +188,21 @@ inline bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag &&
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// Whether, after the last time the output entered the alternate screen or hid the
+// cursor, it left the one and showed the other again.
+inline void expectRestoredOutput(const std::string& output, const std::string& name) {
+  const auto lastEnter = output.rfind("\033[?1049h");
+  const auto lastLeave = output.rfind("\033[?1049l");
+  ASSERT_NE(lastEnter, std::string::npos) << name;
+  EXPECT_TRUE(lastLeave != std::string::npos && lastLeave > lastEnter)
+      << name << ": the alternate screen is not left";
+  const auto lastHide = output.rfind("\033[?25l");
+  const auto lastShow = output.rfind("\033[?25h");
+  ASSERT_NE(lastHide, std::string::npos) << name;
+  EXPECT_TRUE(lastShow != std::string::npos && lastShow > lastHide)
+      << name << ": the cursor is not shown";
 }
 
 inline std::vector<std::string> readLines(const std::string& path) {

@@ -126,21 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeysThroughTerminfo,
                            return name;
                          });
 
-// Whether, after the last time the output entered the alternate screen or hid the
-// cursor, it left the one and showed the other again.
-void expectRestoredOutput(const std::string& output, const std::string& name) {
-  const auto lastEnter = output.rfind("\033[?1049h");
-  const auto lastLeave = output.rfind("\033[?1049l");
-  ASSERT_NE(lastEnter, std::string::npos) << name;
-  EXPECT_TRUE(lastLeave != std::string::npos && lastLeave > lastEnter)
-      << name << ": the alternate screen is not left";
-  const auto lastHide = output.rfind("\033[?25l");
-  const auto lastShow = output.rfind("\033[?25h");
-  ASSERT_NE(lastHide, std::string::npos) << name;
-  EXPECT_TRUE(lastShow != std::string::npos && lastShow > lastHide)
-      << name << ": the cursor is not shown";
-}
-
 TEST(TerminalRestore, EveryEndLeavesTheTerminalAsItWas) {
   struct EndCase {
     const char* name;
