@@ -49,9 +49,11 @@ install: game-configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick tarnwick_install_files
 	@umask 022 && DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
-# tarnwick_VERSION_ARCH.deb in $(BUILD).
-deb: build
-	@cd $(BUILD) && umask 022 && cpack -G DEB
+# The Debian packages, by dpkg-buildpackage from a clean copy of the tree, with the tests
+# (DEB_BUILD_OPTIONS=nocheck: without): tarnwick_VERSION_ARCH.deb, its -dbgsym and the
+# source package in $(BUILD).
+deb: deps
+	@JOBS=$(JOBS) ./tools/package-deb $(BUILD)
 
 # The page's font is made from the PSF font by a tool of the native build, then the core and
 # the page are built with emscripten into $(WEB): index.html, tarnwick.js, tarnwick.wasm and

@@ -1,28 +1,32 @@
 // Tarnwick's entry point: reads the options and plays the run on the front end they
-// choose (the terminal, the window, or headless for a replay).
-#include <unistd.h>
-
-#include <cstdlib>
+// choose from the table of front ends, or headless for a replay.
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "console/error_stop.h"
+#include "console/front_end.h"
 #include "console/headless_backend.h"
 #include "console/number_format.h"
 #include "frontends/signals/ending_signals.h"
+#include "run/front_ends.h"
 #include "run/options.h"
 #include "run/session.h"
-#ifdef TARNWICK_HAVE_TERMINAL
-#include "frontends/terminal/terminal_run.h"
+#ifdef TARNWICK_HAVE_LINKS
+#include "replay/replay_deflate.h"
+#include "replay/replay_link.h"
 #endif
 #ifdef TARNWICK_HAVE_SDL
 #include "frontends/sdl/sdl_audio.h"
 #endif
-#ifdef TARNWICK_HAVE_WINDOW
-#include "frontends/sdl/window_backend.h"
-#include "frontends/sdl/window_run.h"
-#endif
+
+namespace tarnwick {
+// The entries of the front ends this build has: made by CMake from each front end's
+// tarnwick_front_end() (built_front_ends.cpp in the build folder).
+std::span<const console::FrontEndEntry* const> builtFrontEnds();
+}  // namespace tarnwick
 
 namespace {
 
@@ -39,16 +43,6 @@ using namespace tarnwick;
 #endif
 }
 
-bool haveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
-
-bool haveDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
 // A replay at full speed with no terminal: the final screen and score on stdout.
 int playHeadless(const run::Options& options) {
   // No wait sees a signal here: one ends the process at once, the replay's folder removed.
@@ -62,53 +56,52 @@ int playHeadless(const run::Options& options) {
   return session.finish(status, std::cerr);
 }
 
-int playOnTerminal(std::unique_ptr<run::Session>& session) {
-#ifdef TARNWICK_HAVE_TERMINAL
-  const int status = terminal::runOnTerminal(
-      [&](console::Backend& backend) { return session->play(backend, loudspeaker()); },
-      [&] { session.reset(); });
-  return session ? session->finish(status, std::cerr) : status;
-#else
-  (void)session;
-  std::cerr << "tarnwick: this build has no terminal front end; it plays replays with "
-               "--replay FILE --headless\n";
-  return console::ExitUsage;
-#endif
+// The run on the front end `chosen`, or, when it cannot open after all, on the next one in
+// the table that can play here.
+int playOn(const run::FrontEndRow& chosen, const run::FrontEnds& frontEnds,
+           const run::Options& options, std::unique_ptr<run::Session>& session) {
+  console::FrontEndRun run;
+  run.play = [&](console::Backend& backend) { return session->play(backend, loudspeaker()); };
+  run.beforeSignalEnd = [&] { session.reset(); };
+  run.font = options.font;
+  run.screenshot = options.screenshot;
+  std::vector<const run::FrontEndRow*> tried;
+  for (const run::FrontEndRow* row = &chosen;;) {
+    tried.push_back(row);
+    try {
+      const int status = frontEnds.entry(*row)->open(run);
+      return session ? session->finish(status, std::cerr) : status;
+    } catch (const console::FrontEndUnavailable& unavailable) {
+      std::cerr << "tarnwick: " << unavailable.what() << "\n";
+    }
+    row = run::frontEndInstead(tried, frontEnds);
+    if (row == nullptr) return console::ExitUsage;
+    std::cerr << "tarnwick: playing " << row->place << " instead\n";
+  }
 }
 
-// The window, or, when it cannot open, the terminal if there is one.
-int playInWindow(const run::Options& options, std::unique_ptr<run::Session>& session) {
-#ifdef TARNWICK_HAVE_WINDOW
-  sdl::WindowSetup setup;
-  if (options.font) setup.font = *options.font;
-  setup.screenshot = options.screenshot;
-  try {
-    const int status = sdl::runInWindow(
-        setup, [&](console::Backend& backend) { return session->play(backend, loudspeaker()); },
-        [&] { session.reset(); });
-    return session ? session->finish(status, std::cerr) : status;
-  } catch (const sdl::WindowUnavailable& unavailable) {
-    std::cerr << "tarnwick: " << unavailable.what() << "\n";
-  }
+// The link that plays a replay file in the browser page, on stdout.
+int printReplayLink(const run::Options& options) {
+#ifdef TARNWICK_HAVE_LINKS
+  std::cout << replay::replayLinkOfFile(*options.replayLink,
+                                        options.linkPage.value_or(std::string(replay::DefaultPage)))
+            << "\n";
+  return console::ExitOk;
 #else
   (void)options;
-  std::cerr << "tarnwick: this build has no window\n";
+  std::cerr << "tarnwick: this build makes no links (it was built without zlib)\n";
+  return console::ExitUsage;
 #endif
-  if (!haveTerminal()) return console::ExitUsage;
-  std::cerr << "tarnwick: playing in the terminal instead\n";
-  return playOnTerminal(session);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const run::FrontEnds frontEnds(builtFrontEnds());
   const std::optional<run::Options> options = run::parseOptions(argc, argv, std::cerr);
-  if (!options) {
-    std::cerr << run::usage();
-    return console::ExitUsage;
-  }
+  if (!options) return console::ExitUsage;
   if (options->help) {
-    std::cout << run::usage();
+    std::cout << run::usage(frontEnds);
     return console::ExitOk;
   }
   if (options->version) {
@@ -119,15 +112,22 @@ int main(int argc, char** argv) {
   signals::installEndingSignals();
   signals::addEmergencyCleanup(&run::Session::removeReplayScoresNow);
   try {
-    const run::FrontEnd frontEnd = run::chooseFrontEnd(*options, haveTerminal(), haveDisplay());
-    if (frontEnd == run::FrontEnd::Headless) return playHeadless(*options);
+    if (options->replayLink) return printReplayLink(*options);
+    if (options->headless) return playHeadless(*options);
+    // The replay and the recording's file are checked first: a mistake there is said
+    // whatever the front end.
     auto session = [&] {
       signals::EndAtOnce atOnce;  // a replay's first lines come before any wait
       return std::make_unique<run::Session>(*options);
     }();
     session->setReplayReadGuard(&signals::endAtOnce);
-    return frontEnd == run::FrontEnd::Window ? playInWindow(*options, session)
-                                             : playOnTerminal(session);
+    const run::FrontEndChoice choice = run::chooseFrontEnd(*options, frontEnds);
+    if (choice.row == nullptr) {
+      for (const std::string& refusal : choice.refusals)
+        std::cerr << "tarnwick: " << refusal << "\n";
+      return console::ExitUsage;
+    }
+    return playOn(*choice.row, frontEnds, *options, session);
   } catch (const std::exception& error) {
     std::cerr << "tarnwick: " << error.what() << "\n";
     return console::ExitFailure;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ inline constexpr std::uint8_t BackTab = 15, Null = 3;
 Key extendedKey(std::uint8_t code);
 // The one-character key of code `code`.
 Key plainKey(std::uint8_t code);
+// Alt with a letter (either case) or a digit, as the PC gave it: the extended key of the
+// letter's or digit's scan code (Alt+Q 16 .. Alt+P 25, Alt+A 30 .. Alt+L 38, Alt+Z 44 ..
+// Alt+M 50, Alt+1 120 .. Alt+9 128, Alt+0 129). Nothing for any other character.
+std::optional<Key> altKey(char c);
 
 // Only the letters a..z (A..Z) change; every other character stays.
 std::string upperCase(std::string_view text);

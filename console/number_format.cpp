@@ -2,6 +2,7 @@
 #include "console/number_format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,9 +47,29 @@ std::string exponentForm(const Decimal& decimal) {
   return text + exponent;
 }
 
+// The decimal digits of a whole number, without the C library's floating-point text:
+// the status line shows whole numbers every turn.
+std::string wholeDigits(std::uint64_t magnitude) {
+  char buffer[20];
+  char* start = buffer + sizeof buffer;
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return std::string(start, buffer + sizeof buffer);
+}
+
+// The largest magnitude whose plain form is its whole digits: seven digits, no rounding.
+constexpr float LargestPlainWhole = 9999999.0f;
+// Whole doubles below this are printed through an integer, exactly.
+constexpr double LargestIntegerWhole = 1e18;
+
 // The digits of |value| in the plain form, without sign or spaces.
 std::string magnitudeText(float value) {
   if (value == 0.0f) return "0";
+  const float magnitude = std::fabs(value);
+  if (magnitude <= LargestPlainWhole && magnitude == std::trunc(magnitude))
+    return wholeDigits(static_cast<std::uint64_t>(magnitude));
   const Decimal decimal = toDecimal(value);
   const int n = static_cast<int>(decimal.digits.size());
   const int e = decimal.exponent - (n - 1);  // value = D x 10^e
@@ -78,9 +99,14 @@ std::string formatUsing(std::string_view format, float value) {
   }
   double whole = std::round(static_cast<double>(value));  // halves away from zero
   if (whole == 0.0) whole = 0.0;                          // no "-0"
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.0f", whole);
-  const std::string text = buffer;
+  std::string text;
+  if (std::fabs(whole) < LargestIntegerWhole) {
+    text = (whole < 0 ? "-" : "") + wholeDigits(static_cast<std::uint64_t>(std::fabs(whole)));
+  } else {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.0f", whole);
+    text = buffer;
+  }
   const std::size_t width = format.size();
   if (text.size() <= width) return std::string(width - text.size(), ' ') + text;
   if (text.size() - width <= MaxOverflowColumns) return "%" + text;

@@ -195,11 +195,13 @@ AfterPit endPit(GameState& s, console::Console& console, const halloffame::Score
 }
 
 void runMainRoutine(GameState& state, console::Console& console,
-                    const halloffame::ScoreStore& scoreStore, const GameOverHook& gameOver) {
+                    const halloffame::ScoreStore& scoreStore, const GameOverHook& gameOver,
+                    const GamesBeginHook& gamesBegin) {
   console.clearScreen();
   console.reseedRandom(console.timerSeconds());
   console.setColor(console::colour::White, console::colour::Black);
   screens::showTitleMenu(state.speedDelay, state.speedStep, console);
+  if (gamesBegin) gamesBegin();
   for (;;) playGame(state, console, scoreStore, gameOver);
 }
 

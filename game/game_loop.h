@@ -15,12 +15,16 @@ inline constexpr std::int16_t PitDepth = 500;
 // Told the score of each game that ends with its last ship, before the hall of fame.
 using GameOverHook = std::function<void(float score)>;
 
+// Told once the title menu is left for the first game.
+using GamesBeginHook = std::function<void()>;
+
 // Runs the program: clears the screen, seeds the generator from the timer, shows the
 // title menu once, then plays games until the player leaves. Returns only by
 // console::ProgramEnd (the player left) or an exception of the console (an error stop, a
 // signal, the end of a headless key script or of a replay).
 void runMainRoutine(GameState& state, console::Console& console,
-                    const halloffame::ScoreStore& scoreStore, const GameOverHook& gameOver = {});
+                    const halloffame::ScoreStore& scoreStore, const GameOverHook& gameOver = {},
+                    const GamesBeginHook& gamesBegin = {});
 
 // The fields a new game starts from, after clearing the screen and "MBT120N0".
 void startNewGame(GameState& state, console::Console& console);

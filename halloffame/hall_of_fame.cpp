@@ -1,7 +1,10 @@
 // The hall of fame at the end of a game: the name entry, the table and its file.
 #include "halloffame/hall_of_fame.h"
 
+#include <algorithm>
 #include <string_view>
+
+#include "console/quoted_text.h"
 
 namespace tarnwick::halloffame {
 
@@ -15,6 +18,9 @@ inline constexpr int FirstTableRow = 8;  // slot i on row i + 7
 inline constexpr int PromptRow = 20;
 inline constexpr int PromptColumn = 30;
 inline constexpr int MessageRow = 22;
+inline constexpr int LastMessageRow = 24;
+inline constexpr std::size_t MessageWidth = console::ScreenColumns - 1;
+inline constexpr std::string_view Ellipsis = "...";
 inline constexpr std::string_view NotSavedText = "Score not saved: ";
 inline constexpr std::string_view WaitingText = "waiting for another game to save...";
 
@@ -44,10 +50,47 @@ void showTable(const HallOfFame& table, console::Console& console) {
 // One line on the message row, cut to fit it.
 void showMessage(std::string_view message, console::Console& console) {
   console.moveCursor(MessageRow, 1);
-  console.printText(message.substr(0, console::ScreenColumns - 1));
+  console.printText(message.substr(0, MessageWidth));
+}
+
+// `text` broken at spaces into rows of MessageWidth; a word longer than a row is split.
+std::vector<std::string> wrapRows(std::string_view text) {
+  std::vector<std::string> rows;
+  while (text.size() > MessageWidth) {
+    std::size_t cut = text.rfind(' ', MessageWidth);
+    if (cut == std::string_view::npos || cut == 0) cut = MessageWidth;
+    rows.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  if (!text.empty() || rows.empty()) rows.emplace_back(text);
+  return rows;
+}
+
+// `name` quoted with only `kept` of its bytes, the first half and the last half, "..." between.
+std::string quoteMiddleCut(std::string_view name, std::size_t kept) {
+  if (kept >= name.size()) return console::quoteBytes(name);
+  const std::string head = console::quoteBytes(name.substr(0, (kept + 1) / 2));
+  const std::string tail = console::quoteBytes(name.substr(name.size() - kept / 2));
+  return head.substr(0, head.size() - 1) + std::string(Ellipsis) + tail.substr(1);
 }
 
 }  // namespace
+
+std::vector<std::string> noticeRows(std::string_view lead, const std::filesystem::path& file) {
+  constexpr std::size_t MostRows = LastMessageRow - MessageRow + 1;
+  const std::string_view name = file.native();
+  std::vector<std::string> rows = wrapRows(lead);
+  if (!name.empty()) {
+    // The most of the name that still fits: each byte kept costs one to four columns.
+    for (std::size_t kept = std::min(name.size(), MostRows * MessageWidth);; --kept) {
+      rows = wrapRows(std::string(lead) + ": " + quoteMiddleCut(name, kept));
+      if (rows.size() <= MostRows || kept == 0) break;
+    }
+  }
+  if (rows.size() > MostRows) rows.resize(MostRows);
+  return rows;
+}
 
 std::optional<std::string> readTypedName(std::string_view line) {
   line = trimSpaces(line);
@@ -88,7 +131,7 @@ void showHallOfFame(float& score, console::Console& console, const ScoreStore& s
     return storableName(name);
   });
 
-  std::string message;
+  std::vector<std::string> message;
   if (slot != 0) {
     // The table shown is the file's as saved, other games' entries included. While another
     // game holds the file the player is told so, and the front end still acts on a signal.
@@ -102,14 +145,17 @@ void showHallOfFame(float& score, console::Console& console, const ScoreStore& s
         });
     table = saved.table;
     if (!saved.problem.empty()) {
-      message = std::string(NotSavedText) + saved.problem;
-    } else {
-      message = saved.note;
+      message = noticeRows(std::string(NotSavedText) + saved.problem.reason, saved.problem.file);
+    } else if (!saved.note.empty()) {
+      message = noticeRows(saved.note.reason, saved.note.file);
     }
   }
 
   showTable(table, console);
-  if (!message.empty()) showMessage(message, console);
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    console.moveCursor(MessageRow + static_cast<int>(i), 1);
+    console.printText(message[i]);
+  }
   console.moveCursor(PromptRow, PromptColumn);
   console.printText("Press any key to continue...", true);
   // Only a key typed once the table is up closes it; one typed before was meant for the pit.

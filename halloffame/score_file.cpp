@@ -15,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/decimal_text.h"
 #include "console/number_format.h"
+#include "console/quoted_text.h"
 
 namespace tarnwick::halloffame {
 
@@ -215,7 +216,8 @@ std::string replaceFile(const std::filesystem::path& target, const std::filesyst
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
   if (out.get() < 0) {
     // What unlink left is no plain file (a folder): say what is in the way.
-    if (errno == EEXIST) return temporary.filename().string() + " is in the way";
+    if (errno == EEXIST)
+      return "its temporary file " + console::quoteName(temporary.filename()) + " is in the way";
     return errorText(errno);
   }
   auto fail = [&](int error) {
@@ -310,25 +312,26 @@ std::filesystem::path ScoreFile::badCopyPath() const { return withSuffix(path_, 
 
 ScoreFileRead ScoreFile::read() const {
   ScoreFileRead result;
-  const std::string name = path_.filename().string();
-  auto unreadable = [&](std::string problem) {
+  auto refuse = [&](FileNotice problem) {
     result = ScoreFileRead{};
     result.status = ReadStatus::Unreadable;
     result.problem = std::move(problem);
     return result;
   };
+  auto unreadable = [&](std::string reason) {
+    return refuse(FileNotice{std::move(reason), path_});
+  };
   // Non-blocking, so that a FIFO in the file's place cannot hold the game.
   FileDescriptor in(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (in.get() < 0) {
     if (errno == ENOENT) return result;  // Missing
-    return unreadable("cannot open " + name + ": " + errorText(errno));
+    return unreadable("cannot open it (" + errorText(errno) + ")");
   }
   struct stat info {};
-  if (::fstat(in.get(), &info) != 0)
-    return unreadable("cannot read " + name + ": " + errorText(errno));
-  if (!S_ISREG(info.st_mode)) return unreadable(name + " is not a regular file");
+  if (::fstat(in.get(), &info) != 0) return unreadable("cannot read it (" + errorText(errno) + ")");
+  if (!S_ISREG(info.st_mode)) return unreadable("not a regular file");
   if (static_cast<std::uintmax_t>(info.st_size) > MaxScoreFileSize) {
-    return unreadable(tooLargeProblem(name));
+    return refuse(tooLargeProblem(path_));
   }
   // Read one byte past the limit, in case the file grew since fstat.
   std::string bytes(MaxScoreFileSize + 1, '\0');
@@ -337,96 +340,96 @@ ScoreFileRead ScoreFile::read() const {
     ssize_t n = ::read(in.get(), bytes.data() + size, bytes.size() - size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return unreadable("cannot read " + name + ": " + errorText(errno));
+      return unreadable("cannot read it (" + errorText(errno) + ")");
     }
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
   }
-  if (size > MaxScoreFileSize) return unreadable(tooLargeProblem(name));
+  if (size > MaxScoreFileSize) return refuse(tooLargeProblem(path_));
   bytes.resize(size);
   return readScoreText(std::move(bytes));
 }
 
 SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting) const {
   SaveResult result;
-  const std::string name = path_.filename().string();
   // Where no locked read is possible, the table shown is the one read without the lock.
-  auto withoutLock = [&](std::string problem) {
+  auto withoutLock = [&](std::string reason, std::filesystem::path file) {
     result.slot = mergeEntry(result.table, read().entries, entry);
-    result.problem = std::move(problem);
+    result.problem = FileNotice{std::move(reason), std::move(file)};
     return result;
   };
-  if (!writable_) return withoutLock("");
+  auto failed = [&](std::string reason) {
+    result.problem = FileNotice{std::move(reason), path_};
+    return result;
+  };
+  if (!writable_) return withoutLock("", {});
   FileSizeSignalGuard signalGuard;
 
   // A link stands for the file it leads to: that one is locked, read and replaced.
   std::error_code linkError;
   const bool linked = std::filesystem::is_symlink(path_, linkError);
   const ScoreFile target(linked ? std::filesystem::canonical(path_, linkError) : path_);
-  if (linked && linkError) return withoutLock(name + " is a link that leads nowhere");
+  if (linked && linkError) return withoutLock("a link that leads nowhere", path_);
 
   // A folder of its own (the player's data folder) is made when the first score is saved.
   if (const std::filesystem::path folder = target.path().parent_path(); !folder.empty()) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    if (made)
-      return withoutLock("cannot make the folder " + folder.string() + ": " + made.message());
+    if (made) return withoutLock("cannot make the folder (" + made.message() + ")", folder);
   }
 
   // A lock file that only allows reading still locks: flock needs no write access. A link
   // or a FIFO in its place is refused (O_NONBLOCK: opening a FIFO must not wait).
   const std::filesystem::path lock = target.lockPath();
-  const std::string lockName = lock.filename().string();
   FileDescriptor lockFd(::open(
       lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (lockFd.get() < 0) {
-    if (errno == ELOOP || errno == EISDIR) return withoutLock(lockName + " is not a regular file");
-    return withoutLock("cannot open " + lockName + ": " + errorText(errno));
+    if (errno == ELOOP || errno == EISDIR)
+      return withoutLock("the lock is not a regular file", lock);
+    return withoutLock("cannot open the lock (" + errorText(errno) + ")", lock);
   }
   struct stat lockInfo {};
   if (::fstat(lockFd.get(), &lockInfo) != 0 || !S_ISREG(lockInfo.st_mode))
-    return withoutLock(lockName + " is not a regular file");
+    return withoutLock("the lock is not a regular file", lock);
   if (int error = lockFile(lockFd.get(), waiting); error != 0) {
-    return withoutLock(error == EWOULDBLOCK ? name + " is busy in another game"
-                                            : "cannot lock " + name + ": " + errorText(error));
+    return withoutLock(
+        error == EWOULDBLOCK ? "busy in another game" : "cannot lock it (" + errorText(error) + ")",
+        path_);
   }
   // The lock lasts until lockFd closes, after the rename.
 
   const ScoreFileRead now = target.read();
   result = placeIntoRead(now, entry);
-  if (linked && now.status != ReadStatus::Unreadable && now.status != ReadStatus::Clean)
-    result.problem = name + " leads to a file that is not a clean score file";
+  if (now.status == ReadStatus::Unreadable) {
+    if (linked) result.problem.file = path_;  // named as the player gave it
+    return result;
+  }
+  if (linked && now.status != ReadStatus::Clean)
+    return failed("a link to a file that is not a clean score file");
   if (!result.problem.empty()) return result;
 
   mode_t mode = 0;
   if (now.status != ReadStatus::Missing) {
     struct stat info {};
     if (::stat(target.path().c_str(), &info) == 0) mode = info.st_mode & 07777;
-    if (::access(target.path().c_str(), W_OK) != 0) {
-      result.problem = "cannot write " + name + ": " + errorText(errno);
-      return result;
-    }
+    if (::access(target.path().c_str(), W_OK) != 0)
+      return failed("cannot write it (" + errorText(errno) + ")");
     // Root passes access() whatever the mode: a file nobody may write stays read-only.
-    if ((mode & AnyWrite) == 0) {
-      result.problem = "cannot write " + name + ": " + errorText(EACCES);
-      return result;
-    }
+    if ((mode & AnyWrite) == 0) return failed("cannot write it (" + errorText(EACCES) + ")");
   }
   if (now.status == ReadStatus::Damaged) {
     const std::filesystem::path bad = target.badCopyPath();
     if (std::string why = replaceFile(bad, withSuffix(bad, ".tmp"), now.bytes, mode);
         !why.empty()) {
-      result.problem = "cannot copy the damaged " + name + ": " + why;
-      return result;
+      return failed("cannot keep a copy of the damaged file (" + why + ")");
     }
-    result.note = keptCopyNote(bad.filename().string());
+    result.note = keptCopyNote(bad);
   }
   const std::string text = formatScoreText(result.table);
   if (std::string why = replaceFile(target.path(), withSuffix(target.path(), ".tmp"), text, mode);
       !why.empty()) {
-    result.problem = "cannot write " + name + ": " + why;
-    result.note.clear();
-    return result;
+    result.note = {};
+    return failed("cannot write it (" + why + ")");
   }
   result.written = true;
   return result;

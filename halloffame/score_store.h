@@ -2,6 +2,7 @@
 // shared with them (the browser's storage), read and saved through one seam.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,18 @@
 #include "halloffame/score_table.h"
 
 namespace tarnwick::halloffame {
+
+// What the player is told of the table's file: why it could not be read or written (or what
+// was done beside the save), then the file it concerns as the game was given it (empty when
+// it concerns none).
+struct FileNotice {
+  std::string reason;
+  std::filesystem::path file;
+
+  bool empty() const { return reason.empty(); }
+  // The reason, then the file quoted as messages quote names: not a regular file: "/dev/full".
+  std::string text() const;
+};
 
 enum class ReadStatus {
   Missing,     // no file: an empty table; the file is created when first written
@@ -21,8 +34,8 @@ enum class ReadStatus {
 struct ScoreFileRead {
   ReadStatus status = ReadStatus::Missing;
   std::vector<ScoreEntry> entries;
-  std::string problem;  // for Unreadable: why, in a few words
-  std::string bytes;    // the file's bytes as read (Clean and Damaged)
+  FileNotice problem;  // for Unreadable: why, in a few words
+  std::string bytes;   // the file's bytes as read (Clean and Damaged)
 };
 
 struct SaveResult {
@@ -31,8 +44,8 @@ struct SaveResult {
   // The table to show: as written; or, when not written, the file's table (read under the
   // lock where one was taken) with the entry placed where it would have gone.
   HallOfFame table;
-  std::string problem;  // why the score was not saved; empty when written or not writable
-  std::string note;     // something the player should know beside success (a kept copy)
+  FileNotice problem;  // why the score was not saved; empty when written or not writable
+  FileNotice note;     // something the player should know beside success (a kept copy)
 };
 
 // Told while save waits for another game's lock, before each pause (every 10 ms, 5 s at
@@ -61,10 +74,10 @@ class ScoreStore {
 // could not be read, or higher scores were saved meanwhile).
 SaveResult placeIntoRead(const ScoreFileRead& now, const ScoreEntry& entry);
 
-// The line under the table when a damaged table was kept as `copyName`.
-std::string keptCopyNote(std::string_view copyName);
+// The line under the table when a damaged table was kept as `copy`.
+FileNotice keptCopyNote(std::filesystem::path copy);
 
-// Why a table of more than MaxScoreFileSize bytes is not read.
-std::string tooLargeProblem(std::string_view name);
+// Why `file`, a table of more than MaxScoreFileSize bytes, is not read.
+FileNotice tooLargeProblem(std::filesystem::path file);
 
 }  // namespace tarnwick::halloffame

@@ -30,7 +30,7 @@ SaveResult SharedScoreStore::save(const ScoreEntry& entry, const LockWaitHook& w
     // No turn came: the table shown is the one read without it.
     SaveResult result;
     result.slot = mergeEntry(result.table, read().entries, entry);
-    result.problem = name_ + " is busy in another game";
+    result.problem = FileNotice{"busy in another game", name_};
     return result;
   }
   // Released however the save ends.
@@ -49,7 +49,7 @@ SaveResult SharedScoreStore::save(const ScoreEntry& entry, const LockWaitHook& w
   if (now.status == ReadStatus::Damaged) texts.emplace_back(badCopyName(), now.bytes);
   texts.emplace_back(name_, formatScoreText(result.table));
   if (std::string why = keep(texts); !why.empty()) {
-    result.problem = std::move(why);
+    result.problem = FileNotice{std::move(why), {}};
     return result;
   }
   if (now.status == ReadStatus::Damaged) result.note = keptCopyNote(badCopyName());

@@ -28,8 +28,6 @@ constexpr double SecondsPerDay = 86400.0;  // a timer value is a time of day
 constexpr char ExtendedPrefix = 0;
 constexpr std::size_t ExtendedKeyLength = 2;
 constexpr int LargestScanCode = 255;
-constexpr unsigned char FirstPrintable = 0x20;
-constexpr unsigned char LastPrintable = 0x7e;
 // Why a recording of version 1 is refused.
 constexpr const char* OlderVersionNote =
     ", whose hall of fame drops the keys typed before its prompts, so the run would not "
@@ -76,11 +74,6 @@ std::string keyLine(const Key& key, std::string_view nameOpen, std::string_view 
     if (!name.empty()) line += std::string(nameOpen) + std::string(name) + std::string(nameClose);
   }
   return line;
-}
-
-std::string hexByte(unsigned char byte) {
-  constexpr char Digits[] = "0123456789abcdef";
-  return {'\\', 'x', Digits[byte >> 4], Digits[byte & 0xf]};
 }
 
 // A timer value: two decimals when it is a whole number of hundredths (the console's own
@@ -218,25 +211,6 @@ bool mayRecordOver(const std::filesystem::path& path, std::string& whyNot) {
 
 }  // namespace
 
-std::string quoteReplayBytes(std::string_view bytes) {
-  std::string out = "\"";
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= FirstPrintable && byte <= LastPrintable && c != '"' && c != '\\') {
-      out += c;
-    } else {
-      out += hexByte(byte);
-    }
-  }
-  return out + "\"";
-}
-
-std::string quoteForMessage(std::string_view bytes) {
-  if (bytes.size() <= QuotedBytesShown) return quoteReplayBytes(bytes);
-  return quoteReplayBytes(bytes.substr(0, QuotedBytesShown)) + "... (" +
-         std::to_string(bytes.size()) + " bytes)";
-}
-
 std::string formatReplayKey(const Key& key) {
   if (key.size() == 1) {
     for (const NamedKey& named : NamedKeys) {
@@ -255,7 +229,7 @@ ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
   checkTarget(path);
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) {
-    throw std::runtime_error("cannot write the recording " + path.string() + ": " +
+    throw std::runtime_error("cannot write the recording " + console::quoteName(path) + ": " +
                              std::strerror(errno));
   }
   writeLine(std::string(Magic) + " " + std::to_string(FormatVersion));
@@ -265,7 +239,7 @@ ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
 
 void ReplayRecorder::checkTarget(const std::filesystem::path& path) {
   if (std::string whyNot; !mayRecordOver(path, whyNot)) {
-    throw std::runtime_error("will not record over " + path.string() + ": " + whyNot);
+    throw std::runtime_error("will not record over " + console::quoteName(path) + ": " + whyNot);
   }
 }
 
@@ -325,7 +299,8 @@ class ReplayPlayer::Lines {
   enum class Got { Line, End, TooLong, Failed };
   virtual ~Lines() = default;
   // The next line without its "\n" (in storage kept until the next call); End when nothing
-  // is left; TooLong for a line over LongestLine; Failed (with `problem`) for a read error.
+  // is left; TooLong for a line over LongestLine and a CR; Failed (with `problem`) for a read
+  // error.
   // With `emptyLines`, empty lines are passed over and counted there.
   virtual Got next(std::string_view& line, std::string& problem, std::uint64_t* emptyLines) = 0;
 };
@@ -333,6 +308,10 @@ class ReplayPlayer::Lines {
 namespace {
 
 using Lines = ReplayPlayer::Lines;
+
+// A line as read, before its line end is taken off: a CR before the LF does not count
+// against the limit, so CR LF files take the same lines as LF ones.
+constexpr std::size_t LongestRawLine = LongestLine + 1;
 
 // 64 empty lines.
 constexpr std::string_view EmptyBlock =
@@ -347,7 +326,7 @@ class StreamLines final : public Lines {
     in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     in_.open(path, std::ios::binary);
     if (!in_) {
-      throw std::runtime_error("cannot read the replay " + path.string() + ": " +
+      throw std::runtime_error("cannot read the replay " + console::quoteName(path) + ": " +
                                std::strerror(errno));
     }
   }
@@ -378,7 +357,7 @@ class StreamLines final : public Lines {
       const char* from = piece_.data() + at_;
       const auto* newline = static_cast<const char*>(std::memchr(from, '\n', size_ - at_));
       const std::size_t length = newline ? static_cast<std::size_t>(newline - from) : size_ - at_;
-      if (line_.size() + length > LongestLine) return Got::TooLong;
+      if (line_.size() + length > LongestRawLine) return Got::TooLong;
       at_ += length;
       if (newline) ++at_;
       if (newline && !started) {  // the whole line lies in this piece
@@ -439,7 +418,7 @@ class TextLines final : public Lines {
     const char* from = text_.get() + at_;
     const auto* newline = static_cast<const char*>(std::memchr(from, '\n', size_ - at_));
     const std::size_t length = newline ? static_cast<std::size_t>(newline - from) : size_ - at_;
-    if (length > LongestLine) return Got::TooLong;
+    if (length > LongestRawLine) return Got::TooLong;
     line = std::string_view(from, length);
     at_ += length + (newline ? 1 : 0);
     return Got::Line;
@@ -461,7 +440,7 @@ ReplayPlayer::ReplayPlayer(std::unique_ptr<Lines> lines, std::string name)
 }
 
 ReplayPlayer::ReplayPlayer(const std::filesystem::path& path)
-    : ReplayPlayer(std::make_unique<StreamLines>(path), path.string()) {
+    : ReplayPlayer(std::make_unique<StreamLines>(path), console::quoteName(path)) {
   std::error_code error;
   if (std::filesystem::is_regular_file(path, error)) {
     ReplayPlayer(std::make_unique<StreamLines>(path), name_).checkToTheEnd();
@@ -484,6 +463,9 @@ void ReplayPlayer::fail(const std::string& why) const {
 bool ReplayPlayer::readLine(std::string_view& line, bool passEmptyLines) {
   std::string problem;
   std::uint64_t emptyLines = 0;
+  const auto tooLong = [this] {
+    fail("the line is longer than " + std::to_string(LongestLine) + " bytes");
+  };
   const Lines::Got got = lines_->next(line, problem, passEmptyLines ? &emptyLines : nullptr);
   lineNumber_ += emptyLines;
   switch (got) {
@@ -492,11 +474,13 @@ bool ReplayPlayer::readLine(std::string_view& line, bool passEmptyLines) {
       throw ReplayFormatError("cannot read the replay " + name_ + ": " + problem);
     case Lines::Got::TooLong:
       ++lineNumber_;
-      fail("the line is longer than " + std::to_string(LongestLine) + " bytes");
+      tooLong();
+      [[fallthrough]];  // never: tooLong throws
     case Lines::Got::Line: break;
   }
   ++lineNumber_;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > LongestLine) tooLong();
   return true;
 }
 

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "console/input_log.h"
+#include "console/quoted_text.h"
 
 namespace tarnwick::replay {
 
@@ -37,7 +38,7 @@ inline constexpr std::size_t LargestScoreSnapshot = 64 * 1024;
 // byte escaped, and room for a comment.
 inline constexpr std::size_t LongestLine = 4 * LargestScoreSnapshot + 4096;
 // The most bytes of a file a message shows.
-inline constexpr std::size_t QuotedBytesShown = 40;
+using console::QuotedBytesShown;
 
 // A file that is not a replay, is of another version, or is damaged.
 class ReplayFormatError : public std::runtime_error {
@@ -152,10 +153,10 @@ class ReplayPlayer : public console::InputSource {
 };
 
 // The text of a key or byte string in the file's quoted form ("s", "\x1b").
-std::string quoteReplayBytes(std::string_view bytes);
+inline std::string quoteReplayBytes(std::string_view bytes) { return console::quoteBytes(bytes); }
 // Bytes from a file for a message: quoted as the file quotes them (printable ASCII only,
 // every other byte as \xNN) and cut after QuotedBytesShown bytes, saying how many there were.
-std::string quoteForMessage(std::string_view bytes);
+using console::quoteForMessage;
 // A recorded key in the file's form: esc, enter, backspace, ext 80, or a quoted string.
 std::string formatReplayKey(const Key& key);
 

@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/error_stop.h"
 #include "console/headless_backend.h"
+#include "console/quoted_text.h"
 #include "game/game_loop.h"
 #include "halloffame/score_file.h"
 #include "run/sound_note.h"
@@ -182,7 +183,8 @@ class Session::ReplayScores {
       out.close();
       if (!out) {
         remove();
-        throw std::runtime_error("cannot write the replay's score file in " + directory_.string());
+        throw std::runtime_error("cannot write the replay's score file in " +
+                                 console::quoteName(directory_));
       }
     }
   }
@@ -216,6 +218,13 @@ Session::Session(const Options& options) : options_(options) {
   // Refused before a front end takes the screen; started only once one has, so that an old
   // recording stays whole when there is nowhere to play.
   if (options_.record) replay::ReplayRecorder::checkTarget(*options_.record);
+}
+
+Session::Session(const Options& options, replay::ReplayPlayer player) : options_(options) {
+  options_.replay.reset();
+  options_.record.reset();
+  player_.emplace(std::move(player));
+  replayScores_ = std::make_unique<ReplayScores>(player_->scoreFileBytes());
 }
 
 Session::~Session() = default;
@@ -253,7 +262,13 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   int status = ExitOk;
   game::GameState state;
   try {
-    game::runMainRoutine(state, console, scoreStore, [this](float score) { lastScore_ = score; });
+    game::runMainRoutine(
+        state, console, scoreStore,
+        [this](float score) {
+          lastScore_ = score;
+          if (watch_.gameOver) watch_.gameOver(score);
+        },
+        watch_.gamesBegin);
   } catch (const console::ProgramEnd&) {
     status = ExitOk;
   } catch (const console::ReplayEnded&) {
@@ -285,7 +300,8 @@ int Session::finish(int status, std::ostream& errors) {
   if (!damaged_.empty()) errors << "tarnwick: " << damaged_ << "\n";
   if (!options_.mute && !soundOff_.empty()) errors << soundOffNote(soundOff_) << "\n";
   if (recorder_ && !recorder_->finish()) {
-    errors << "tarnwick: the recording " << *options_.record << " could not be written in full\n";
+    errors << "tarnwick: the recording " << console::quoteName(*options_.record)
+           << " could not be written in full\n";
     if (status == ExitOk) status = ExitFailure;
   }
   return status;

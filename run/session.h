@@ -33,6 +33,9 @@ class Session {
   // takes the screen (the recording itself starts with play). Throws
   // replay::ReplayFormatError or std::runtime_error, whose message main prints.
   explicit Session(const Options& options);
+  // The same for a replay the front end has read itself (the browser page's, from a file
+  // or a link): `player` plays as --replay's file would, against its own recorded scores.
+  Session(const Options& options, replay::ReplayPlayer player);
   // Writes what the recording still holds back; removes a replay's private score folder.
   ~Session();
   Session(const Session&) = delete;
@@ -44,6 +47,14 @@ class Session {
   // waits for the device; tones scheduled before then are handed over as it opens. The screen is
   // left as the program left it. A console::SignalStop passes through to the front end.
   int play(console::Backend& backend, const AudioOpener& openAudio);
+
+  // What a front end is told as the run goes: the title menu left for the first game, and
+  // the score of each game that ends with its last ship, as it ends.
+  struct Watch {
+    std::function<void()> gamesBegin;
+    std::function<void(float score)> gameOver;
+  };
+  void setWatch(Watch watch) { watch_ = std::move(watch); }
 
   // Where the front end keeps the hall of fame instead of the score file (the browser's
   // storage), for later plays; it must outlive them. A replay keeps to its private copy.
@@ -78,6 +89,7 @@ class Session {
   std::unique_ptr<replay::ReplayRecorder> recorder_;
   const halloffame::ScoreStore* scoreStore_ = nullptr;
   void (*readGuard_)(bool) = nullptr;
+  Watch watch_;
   std::string soundOff_;
   std::string outOfStep_;  // where a replay went out of step
   std::string damaged_;    // the damaged line a replay from a pipe stopped at

@@ -29,6 +29,7 @@ std::string plainSoundCause(std::string_view sdlReason, bool started) {
 struct SdlAudioCallback {
   static void SDLCALL fill(void* userdata, Uint8* stream, int bytes) {
     auto* self = static_cast<SdlAudio*>(userdata);
+    self->waitForSound();
     self->voice_->render(reinterpret_cast<std::int16_t*>(stream),
                          bytes / static_cast<int>(sizeof(std::int16_t)), self->gameClock_());
   }
@@ -77,11 +78,36 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::function<double()> gameClock, std:
 }
 
 SdlAudio::~SdlAudio() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    closing_ = true;  // a paused callback returns, and none pauses again
+  }
+  wake_.notify_all();
   if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
-void SdlAudio::schedule(const console::ToneEntry& entry) { voice_->schedule(entry); }
+void SdlAudio::schedule(const console::ToneEntry& entry) {
+  {
+    std::lock_guard lock(wakeMutex_);
+    voice_->schedule(entry);
+    paused_ = false;
+  }
+  wake_.notify_one();
+}
+
+bool SdlAudio::paused() const {
+  std::lock_guard lock(wakeMutex_);
+  return paused_;
+}
+
+void SdlAudio::waitForSound() {
+  std::unique_lock lock(wakeMutex_);
+  if (closing_ || !voice_->silent()) return;
+  paused_ = true;
+  wake_.wait(lock, [this] { return closing_ || !voice_->silent(); });
+  voice_->restart();
+}
 
 }  // namespace tarnwick::sdl

@@ -1,10 +1,13 @@
 // The loudspeaker through SDL2's audio subsystem: a one-voice square wave that plays the
-// sound service's schedule in step with the game clock.
+// sound service's schedule in step with the game clock, and keeps the device still while
+// nothing is to be heard.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -37,8 +40,15 @@ class SdlAudio : public console::AudioOut {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  // Hands the entry to the voice; never blocks for long.
+  // Hands the entry to the voice and wakes the device if it is paused; never blocks for long.
   void schedule(const console::ToneEntry& entry) override;
+
+  // Whether the device is paused: the voice had faded out with nothing held, and nothing
+  // has been scheduled since. SDL2's own pause still wakes its thread every buffer to play
+  // silence, so the device is held in its callback instead, where it sleeps until the
+  // next entry; the sound then goes on from that callback, a buffer ahead of the entry's
+  // start like any other, and from silence, so that nothing clicks or comes late.
+  bool paused() const;
 
   // What the device was opened with.
   int sampleRate() const { return sampleRate_; }
@@ -49,8 +59,15 @@ class SdlAudio : public console::AudioOut {
   explicit SdlAudio(std::function<double()> gameClock);
   friend struct SdlAudioCallback;
 
+  // On the audio thread, before a buffer: sleeps while the voice is silent.
+  void waitForSound();
+
   std::function<double()> gameClock_;
   std::unique_ptr<SquareWaveVoice> voice_;
+  mutable std::mutex wakeMutex_;  // before the voice's own lock, where both are taken
+  std::condition_variable wake_;
+  bool paused_ = false;
+  bool closing_ = false;
   std::uint32_t device_ = 0;
   int sampleRate_ = SampleRate;
   int bufferFrames_ = BufferFrames;

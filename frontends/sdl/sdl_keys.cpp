@@ -55,10 +55,25 @@ textmode::Modifiers modifiersOf(std::uint16_t keymod) {
   return held;
 }
 
+char letterOrDigitOf(const SDL_Keysym& key) {
+  // Letters as the layout has them; by the key's place only where the layout's letter is
+  // no Latin one (Cyrillic, Greek, ...).
+  if (key.sym >= SDLK_a && key.sym <= SDLK_z) return static_cast<char>(key.sym);
+  if (key.sym > 127 && key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
+    return static_cast<char>('a' + (key.scancode - SDL_SCANCODE_A));
+  // Digits by the top row, whatever it types without Shift.
+  if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9)
+    return static_cast<char>('1' + (key.scancode - SDL_SCANCODE_1));
+  if (key.scancode == SDL_SCANCODE_0) return '0';
+  return 0;
+}
+
 std::vector<console::Key> SdlKeyReader::feed(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN) {
-    return joiner_.press(pcKeyOf(event.key.keysym.scancode), modifiersOf(event.key.keysym.mod),
-                         event.key.timestamp);
+    const textmode::Modifiers held = modifiersOf(event.key.keysym.mod);
+    if (const char c = letterOrDigitOf(event.key.keysym); c != 0 && (held.alt || held.ctrl))
+      return joiner_.letterPress(c, held, event.key.timestamp);
+    return joiner_.press(pcKeyOf(event.key.keysym.scancode), held, event.key.timestamp);
   }
   if (event.type == SDL_TEXTINPUT) {
     // The text fills its array up to a terminating zero: never read past the array.

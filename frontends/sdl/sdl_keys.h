@@ -16,6 +16,10 @@ namespace tarnwick::sdl {
 textmode::PcKey pcKeyOf(SDL_Scancode scancode);
 // The modifiers of an SDL key event's state.
 textmode::Modifiers modifiersOf(std::uint16_t keymod);
+// The letter ('a'..'z') or digit a key stands for with Alt or Ctrl
+// (textmode::keyForLetterPress), 0 for none: the layout's letter, or the key's place where
+// that is not a Latin letter; the digit of the top row's key.
+char letterOrDigitOf(const SDL_Keysym& key);
 
 // SDL_KEYDOWN (auto-repeats too) and SDL_TEXTINPUT events to game keys, by the PC
 // keyboard's rules and the join of presses and text. Presses that isFullscreenToggle

@@ -3,6 +3,7 @@
 #include "frontends/sdl/sdl_loader.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <mutex>
@@ -109,5 +110,8 @@ TARNWICK_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event), -1)
 TARNWICK_SDL_FORWARD(int, SDL_WaitEvent, (SDL_Event * event), (event), 0)
 TARNWICK_SDL_FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout),
                      0)
+TARNWICK_SDL_FORWARD(Uint8, SDL_EventState, (Uint32 type, int state), (type, state), 0)
+TARNWICK_SDL_FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info),
+                     (window, info), SDL_FALSE)
 TARNWICK_SDL_FORWARD(void, SDL_StartTextInput, (void), (), )
 TARNWICK_SDL_FORWARD(void, SDL_StopTextInput, (void), (), )

@@ -16,6 +16,16 @@ void SquareWaveVoice::schedule(const console::ToneEntry& entry) {
   entries_.push_back(entry);
 }
 
+bool SquareWaveVoice::silent() const {
+  std::lock_guard lock(mutex_);
+  return entries_.empty() && gain_ == 0;
+}
+
+void SquareWaveVoice::restart() {
+  std::lock_guard lock(mutex_);
+  cursor_.reset();
+}
+
 std::optional<double> SquareWaveVoice::cursor() const {
   std::lock_guard lock(mutex_);
   return cursor_;

@@ -35,6 +35,13 @@ class SquareWaveVoice {
   // stood still (frozen game) gets silence until it has caught up. Thread-safe.
   void render(std::int16_t* out, int frames, double clockNow);
 
+  // Whether the voice holds nothing and has faded out: from here on it renders only
+  // silence until an entry is scheduled. Thread-safe.
+  bool silent() const;
+  // Forgets the cursor, so that the next render anchors it afresh as the first does: after
+  // the device paused, the time it slept is not owed, however short. Thread-safe.
+  void restart();
+
   // The game-clock time of the next sample to render; none before the first render.
   std::optional<double> cursor() const;
   // How often the cursor jumped ahead, and how many renders were held silent.

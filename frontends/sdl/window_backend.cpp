@@ -82,6 +82,7 @@ WindowBackend::WindowBackend(textmode::Cp437Glyphs glyphs)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw WindowUnavailable("cannot open a window: " + why);
   }
+  x11_.watch(window_);
   SDL_SetWindowMinimumSize(window_, text_.width() / 2, text_.width() * 3 / 8);
   SDL_StartTextInput();
   redrawAll();
@@ -202,6 +203,9 @@ void WindowBackend::handle(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       for (console::Key& key : reader_.feed(event)) queueKey(std::move(key));
       break;
+    case SDL_SYSWMEVENT:
+      if (x11_.destroys(event)) closed_ = true;  // destroyed from outside: as a close
+      break;
     default: break;
   }
 }
@@ -225,7 +229,7 @@ void WindowBackend::pump(double seconds) {
   if (caughtSignal_ != nullptr) {
     if (const int signal = caughtSignal_->load()) throw console::SignalStop{signal};
   }
-  if (closed_) throw WindowClosed{};
+  if (closed_ || x11_.gone()) throw WindowClosed{};
   if (surfaceStale_ && !hidden()) {
     redrawAll();
   } else if (exposed_) {

@@ -17,6 +17,7 @@
 
 #include "console/screen.h"
 #include "frontends/sdl/sdl_keys.h"
+#include "frontends/sdl/x11_window_watch.h"
 #include "frontends/shell/shell.h"
 #include "frontends/textmode/cp437_glyphs.h"
 #include "frontends/textmode/picture_scaler.h"
@@ -96,6 +97,7 @@ class WindowBackend : public shell::Shell {
   void setHidden(bool hidden);
   void toggleFullscreen();
 
+  X11WindowWatch x11_;  // before SDL's video starts, gone after it quits
   textmode::TextRenderer text_;
   textmode::PictureScaler scaler_;
   SDL_Window* window_ = nullptr;

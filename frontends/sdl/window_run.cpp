@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "console/error_stop.h"
+#include "console/quoted_text.h"
 #include "frontends/sdl/window_backend.h"
 #include "frontends/signals/ending_signals.h"
 #include "frontends/textmode/png_file.h"
@@ -80,7 +81,7 @@ textmode::Cp437Glyphs loadFont(const std::filesystem::path& path) {
         "`apt-get install console-data`), or another PSF font named with --font FILE.");
   }
   if (!load.glyphs->missingCodes().empty()) {
-    std::cerr << "tarnwick: the font " << path.string() << " has no glyph for "
+    std::cerr << "tarnwick: the font " << console::quoteName(path) << " has no glyph for "
               << load.glyphs->describeMissing() << "; they show as a stand-in\n";
   }
   return std::move(*load.glyphs);

@@ -23,6 +23,7 @@
 #include "console/blink.h"
 #include "console/cp437.h"
 #include "console/error_stop.h"
+#include "console/quoted_text.h"
 #include "console/time_of_day.h"
 #include "frontends/signals/ending_signals.h"
 #include "frontends/terminal/stand_ins.h"
@@ -82,7 +83,7 @@ TerminalBackend::TerminalBackend() {
   const char* term = std::getenv("TERM");
   auto refuse = [term](const std::string& why) {
     return TerminalUnavailable(std::string("tarnwick cannot drive this terminal (TERM=") +
-                               (term ? term : "unset") + why +
+                               (term ? console::quoteName(std::string_view(term)) : "unset") + why +
                                "): set TERM to the type of your terminal, such as xterm-256color.");
   };
   std::string whyNot;
@@ -321,14 +322,15 @@ bool TerminalBackend::readAvailable() {
 }
 
 void TerminalBackend::drainInput() {
-  // What came may end in the middle of an escape sequence (or be a lone Escape): the rest
-  // gets the escape delay to arrive.
+  // What came may end in the middle of an escape sequence or a character (or be a lone
+  // Escape, or a Meta byte): the rest gets the escape delay to arrive.
   bool got = readAvailable();
-  while (got && decoder_.midSequence()) {
+  while (got && (decoder_.midSequence() || text_.midCharacter())) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (poll(&in, 1, escapeDelayMs_) <= 0) break;
     got = readAvailable();
   }
+  text_.endOfInput(decoder_);
   decoder_.endOfInput();
   // To the shell's queue, which drops them while the terminal is too small.
   while (std::optional<console::Key> key = decoder_.takeKey()) queueKey(std::move(*key));

@@ -5,6 +5,7 @@
 
 namespace tarnwick::terminal {
 
+using console::altKey;
 using console::BackspaceChar;
 using console::EnterChar;
 using console::EscapeChar;
@@ -17,7 +18,6 @@ namespace {
 
 constexpr char32_t Esc = 27;
 constexpr char32_t Delete = 127;
-constexpr char32_t LineFeed = 10;
 constexpr char32_t Tab = 9;
 // The 8-bit forms of CSI and SS3, for terminals that send them.
 constexpr char32_t Csi8 = 0x9B;
@@ -193,6 +193,15 @@ void KeyDecoder::feedCharacter(char32_t c) {
         state_ = State::Ground;
         return;
       }
+      if (c < 0x80) {
+        // ESC and a letter or digit within the escape delay: Alt with it, as terminals send
+        // it (xterm's metaSendsEscape, tmux, VTE, the Linux console).
+        if (std::optional<Key> alt = altKey(static_cast<char>(c))) {
+          emit(std::move(*alt));
+          state_ = State::Ground;
+          return;
+        }
+      }
       // ESC and another character: the Escape key, then that character on its own.
       emit(plainKey(EscapeChar));
       state_ = State::Ground;
@@ -248,14 +257,15 @@ void KeyDecoder::feedCharacter(char32_t c) {
   } else if (c == Ss38) {
     state_ = State::Ss3;
     params_.clear();
-  } else if (c == static_cast<char32_t>(EnterChar) || c == LineFeed) {
+  } else if (c == static_cast<char32_t>(EnterChar)) {
     emit(plainKey(EnterChar));
   } else if (c == static_cast<char32_t>(BackspaceChar) || c == Delete) {
     emit(plainKey(BackspaceChar));
   } else if (c == 0) {
     emit(extendedKey(scan::Null));  // Ctrl+2 or Ctrl+Space, an extended key on the PC
   } else if (c < 32) {
-    emit(plainKey(static_cast<std::uint8_t>(c)));  // Tab and the Ctrl letters, as the PC gave them
+    // Tab and the Ctrl letters, as the PC gave them: Ctrl+J is the line feed, 10.
+    emit(plainKey(static_cast<std::uint8_t>(c)));
   } else if (c >= 0x80 && c < 0xA0) {
     // C1 control characters come from no key.
   } else {
@@ -263,9 +273,21 @@ void KeyDecoder::feedCharacter(char32_t c) {
   }
 }
 
+void KeyDecoder::feedMeta(char c) {
+  std::optional<Key> alt = altKey(c);
+  if (!alt || state_ != State::Ground) {
+    feedCharacter(U'\uFFFD');
+    return;
+  }
+  emit(std::move(*alt));
+}
+
 void KeyDecoder::endOfInput() {
   if (state_ == State::Escape) {
     emit(plainKey(EscapeChar));
+    state_ = State::Ground;
+  } else if (state_ == State::Ss3 && params_.empty()) {
+    emit(*altKey('O'));  // ESC O and nothing after it: Alt+Shift+O, not a keypad key
     state_ = State::Ground;
   }
 }
@@ -357,11 +379,16 @@ void InputText::feed(std::string_view bytes, KeyDecoder& keys) {
       continue;
     }
     wchar_t c = 0;
+    const bool starts = std::mbsinit(&state_) != 0;
     const std::size_t result = std::mbrtowc(&c, &byte, 1, &state_);
     if (result == static_cast<std::size_t>(-2)) continue;  // more bytes to come
     if (result == static_cast<std::size_t>(-1)) {
       state_ = {};
-      keys.feedCharacter(U'\uFFFD');
+      if (starts) {
+        highByte(static_cast<unsigned char>(byte), keys);
+      } else {
+        keys.feedCharacter(U'\uFFFD');
+      }
       continue;
     }
     keys.feedCharacter(static_cast<char32_t>(c));
@@ -380,11 +407,7 @@ void InputText::feedUtf8(unsigned char byte, KeyDecoder& keys) {
       keys.feedCharacter(c ? *c : U'\uFFFD');  // an overlong form or a surrogate shows as "?"
       return;
     }
-    // Cut off: the lead is invalid, and the bytes after it start no character either.
-    keys.feedCharacter(U'\uFFFD');
-    for (std::size_t k = 1; k < pending_.size(); ++k) keys.feedCharacter(U'\uFFFD');
-    needed_ = 0;
-    pending_.clear();
+    cutOff(keys);
   }
   if (byte < 0x80) {
     keys.feedCharacter(byte);
@@ -392,14 +415,33 @@ void InputText::feedUtf8(unsigned char byte, KeyDecoder& keys) {
     needed_ = byte <= 0xDF ? 2 : byte <= 0xEF ? 3 : 4;
     pending_.assign(1, static_cast<char>(byte));
   } else {
-    keys.feedCharacter(U'\uFFFD');  // a stray continuation byte or an invalid lead
+    highByte(byte, keys);  // a stray continuation byte or an invalid lead
   }
 }
 
-void InputText::finish(KeyDecoder& keys) {
-  for (std::size_t k = 0; k < pending_.size(); ++k) keys.feedCharacter(U'\uFFFD');
-  pending_.clear();
+void InputText::cutOff(KeyDecoder& keys) {
+  // A lead alone starts no character: perhaps a Meta key. The bytes of a longer cut-off
+  // character start none either.
+  if (pending_.size() == 1) {
+    highByte(static_cast<unsigned char>(pending_[0]), keys);
+  } else {
+    for (std::size_t k = 0; k < pending_.size(); ++k) keys.feedCharacter(U'\uFFFD');
+  }
   needed_ = 0;
+  pending_.clear();
+}
+
+void InputText::highByte(unsigned char byte, KeyDecoder& keys) {
+  keys.feedMeta(static_cast<char>(byte & 0x7F));
+}
+
+void InputText::endOfInput(KeyDecoder& keys) {
+  if (needed_ > 0) cutOff(keys);
+}
+
+void InputText::finish(KeyDecoder& keys) {
+  endOfInput(keys);
+  if (std::mbsinit(&state_) == 0) keys.feedCharacter(U'\uFFFD');
   state_ = {};
 }
 

@@ -157,6 +157,20 @@ std::optional<Key> keyForPress(PcKey key, const Modifiers& held) {
   }
 }
 
+std::optional<Key> keyForAltPress(char character, const Modifiers& held) {
+  if (!held.alt || held.ctrl || held.meta) return std::nullopt;
+  return console::altKey(character);
+}
+
+std::optional<Key> keyForLetterPress(char character, const Modifiers& held) {
+  if (held.ctrl && !held.alt && !held.meta) {
+    if (character >= 'a' && character <= 'z') return plainKey(character - 'a' + 1);
+    if (character >= 'A' && character <= 'Z') return plainKey(character - 'A' + 1);
+    return std::nullopt;
+  }
+  return keyForAltPress(character, held);
+}
+
 bool isFullscreenToggle(PcKey key, const Modifiers& held) {
   if (held.meta) return false;
   if (key == PcKey::Enter || key == PcKey::KeypadEnter) return held.alt;
@@ -180,6 +194,7 @@ std::vector<Key> keysForText(std::string_view utf8) {
 
 std::vector<Key> KeyJoiner::press(PcKey key, const Modifiers& modifiers, std::uint32_t timeMs) {
   echo_.clear();
+  echoEitherCase_ = false;
   std::optional<Key> game = keyForPress(key, modifiers);
   if (!game) return {};
   if (isPrintable(*game)) {
@@ -189,10 +204,24 @@ std::vector<Key> KeyJoiner::press(PcKey key, const Modifiers& modifiers, std::ui
   return {*game};
 }
 
-std::vector<Key> KeyJoiner::text(std::string_view utf8, std::uint32_t timeMs) {
-  // Unsigned difference: right across the wrap of the millisecond clock too.
-  const bool echo = !echo_.empty() && utf8 == echo_ && timeMs - echoTime_ <= EchoWindowMs;
+std::vector<Key> KeyJoiner::letterPress(char character, const Modifiers& modifiers,
+                                        std::uint32_t timeMs) {
   echo_.clear();
+  std::optional<Key> game = keyForLetterPress(character, modifiers);
+  if (!game) return {};  // its text, if any, types
+  echo_.assign(1, character);
+  echoEitherCase_ = true;
+  echoTime_ = timeMs;
+  return {*game};
+}
+
+std::vector<Key> KeyJoiner::text(std::string_view utf8, std::uint32_t timeMs) {
+  const bool same =
+      echoEitherCase_ ? console::lowerCase(utf8) == console::lowerCase(echo_) : utf8 == echo_;
+  // Unsigned difference: right across the wrap of the millisecond clock too.
+  const bool echo = !echo_.empty() && same && timeMs - echoTime_ <= EchoWindowMs;
+  echo_.clear();
+  echoEitherCase_ = false;
   if (echo) return {};
   return keysForText(utf8);
 }

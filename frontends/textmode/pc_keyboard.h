@@ -90,6 +90,15 @@ PcKey pcKeyOfCode(std::string_view code);
 //   Meta held: nothing.
 std::optional<console::Key> keyForPress(PcKey key, const Modifiers& modifiers);
 
+// The game's key for a press of a letter or digit key with Alt held, or nothing: the PC's
+// extended key (console::altKey: Alt+X is 0 then 45, Alt+1 is 0 then 120). `character` is
+// the letter the keyboard layout puts on the key (either case), or the digit of a key of the
+// top row. Nothing without Alt, or with Ctrl (AltGr, on some systems) or Meta held.
+std::optional<console::Key> keyForAltPress(char character, const Modifiers& modifiers);
+// The same with Ctrl as well: Ctrl alone with a letter is its control character, as the PC
+// and the terminal give it (Ctrl+A 1 .. Ctrl+J 10 .. Ctrl+Z 26); nothing for a digit.
+std::optional<console::Key> keyForLetterPress(char character, const Modifiers& modifiers);
+
 // Whether a press asks for full screen or back: Alt+Enter (either Enter) or F11 alone.
 // The front end acts on it and does not pass it to the game.
 bool isFullscreenToggle(PcKey key, const Modifiers& modifiers);
@@ -109,11 +118,17 @@ class KeyJoiner {
 
   // A press (or its auto-repeat) at `timeMs` on a millisecond clock (it may wrap).
   std::vector<console::Key> press(PcKey key, const Modifiers& modifiers, std::uint32_t timeMs);
+  // A press of a letter or digit key with Alt or Ctrl (keyForLetterPress). When it gives a
+  // key, the letter or digit itself, in either case, is dropped as its echo if it comes as
+  // text (X11 types it with Alt); any other text types (AltGr where it passes for Alt).
+  std::vector<console::Key> letterPress(char character, const Modifiers& modifiers,
+                                        std::uint32_t timeMs);
   // Typed text at `timeMs`.
   std::vector<console::Key> text(std::string_view utf8, std::uint32_t timeMs);
 
  private:
-  std::string echo_;  // the text the last press typed already; empty for none
+  std::string echo_;             // the text the last press typed already; empty for none
+  bool echoEitherCase_ = false;  // the echo is a letter, typed with or without Shift
   std::uint32_t echoTime_ = 0;
 };
 

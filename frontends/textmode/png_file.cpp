@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/quoted_text.h"
+
 namespace tarnwick::textmode {
 
 namespace {
@@ -81,18 +83,18 @@ bool writePng(const std::filesystem::path& path, int width, int height,
   const std::filesystem::path temporary = path.string() + ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    error = temporary.string() + ": " + std::strerror(errno);
+    error = console::quoteName(temporary) + ": " + std::strerror(errno);
     return false;
   }
   const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   const int saved = errno;
   if (std::fclose(file) != 0 || !written) {
-    error = temporary.string() + ": " + std::strerror(written ? errno : saved);
+    error = console::quoteName(temporary) + ": " + std::strerror(written ? errno : saved);
     std::remove(temporary.c_str());
     return false;
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path.string() + ": " + std::strerror(errno);
+    error = console::quoteName(path) + ": " + std::strerror(errno);
     std::remove(temporary.c_str());
     return false;
   }

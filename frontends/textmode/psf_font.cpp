@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/quoted_text.h"
 
 namespace tarnwick::textmode {
 
@@ -254,7 +255,7 @@ PsfLoad PsfFont::parse(std::span<const std::uint8_t> bytes) {
 }
 
 PsfLoad PsfFont::load(const std::filesystem::path& path) {
-  const std::string name = path.string();
+  const std::string name = console::quoteName(path);
   auto failure = [&name](const std::string& why) {
     return PsfLoad{std::nullopt, "font " + name + ": " + why};
   };
@@ -346,7 +347,7 @@ Cp437Load loadCp437Glyphs(const std::filesystem::path& path) {
   PsfLoad font = PsfFont::load(path);
   if (!font.font) return Cp437Load{std::nullopt, font.error};
   Cp437Load glyphs = cp437GlyphsOf(*font.font);
-  if (!glyphs.glyphs) glyphs.error = "font " + path.string() + ": " + glyphs.error;
+  if (!glyphs.glyphs) glyphs.error = "font " + console::quoteName(path) + ": " + glyphs.error;
   return glyphs;
 }
 

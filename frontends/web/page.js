@@ -214,25 +214,32 @@
       if (Module.calledRun) Module._web_visibility(document.hidden ? 1 : 0);
       if (this.audio) {
         if (document.hidden) this.audio.suspend();
-        else this.audio.resume();
+        else if (!this.resting) this.audio.resume();  // silent, it stays at rest
       }
       this.wake(false);
     }
 
     // --- Sound ---------------------------------------------------------------------------
 
-    // Browsers let a page sound only after a key or a click on it. One square-wave
-    // oscillator stands for the PC's one voice; its gain follows the tones.
+    // Browsers let a page sound only after a key or a click on it. A square-wave
+    // oscillator stands for the PC's one voice; its gain follows the tones. It runs only
+    // while there is something to hear: started with a tone, stopped once the last tone has
+    // faded out (an oscillator left running costs the page's audio thread all the while),
+    // and a new one started, ahead of its tone, for the next. The audio context itself rests
+    // (suspended) while nothing sounds, since it renders silence all the while too; a tone
+    // wakes it, and is scheduled on its clock, which stood still meanwhile, so the tone and
+    // those that follow keep their places to each other.
     startSound() {
       if (this.audio || !("AudioContext" in self)) return;
       this.audio = new AudioContext();
       this.master = new GainNode(this.audio, { gain: this.muted ? 0 : Volume });
       this.voice = new GainNode(this.audio, { gain: 0 });
-      this.oscillator = new OscillatorNode(this.audio, { type: "square", frequency: 440 });
-      this.oscillator.connect(this.voice).connect(this.master).connect(this.audio.destination);
-      this.oscillator.start();
+      this.voice.connect(this.master).connect(this.audio.destination);
+      this.oscillator = null;
+      this.oscillatorEnd = -1;  // the audio time at which the oscillator stops
       this.soundEnd = -1;  // the audio time at which the last tone ends
-      if (document.hidden) this.audio.suspend();
+      this.resting = true;  // suspended by the voice, till the next tone
+      this.audio.suspend();
       this.showSound();
     }
 
@@ -254,10 +261,33 @@
         gain.setValueAtTime(0, start);
         gain.linearRampToValueAtTime(1, start + ramp);
       }
+      if (!this.oscillator || this.oscillatorEnd < start) this.newOscillator(start);
+      if (this.resting) {
+        this.resting = false;
+        if (!document.hidden) this.audio.resume();
+      }
       this.oscillator.frequency.setValueAtTime(frequency, start);
       gain.setValueAtTime(1, end);
       gain.linearRampToValueAtTime(0, end + ramp);
       this.soundEnd = end;
+      // The last call to stop() is the one that counts: the voice runs on to this fade's end.
+      this.oscillatorEnd = end + ramp;
+      this.oscillator.stop(this.oscillatorEnd);
+    }
+
+    // An oscillator of the voice from `start` on: its gain is 0 there, so it starts unheard.
+    newOscillator(start) {
+      const oscillator = new OscillatorNode(this.audio, { type: "square", frequency: 440 });
+      oscillator.connect(this.voice);
+      oscillator.onended = () => {
+        oscillator.disconnect();
+        if (this.oscillator !== oscillator) return;
+        this.oscillator = null;
+        this.resting = true;
+        this.audio.suspend();
+      };
+      oscillator.start(start);
+      this.oscillator = oscillator;
     }
 
     toggleSound() {
@@ -267,7 +297,8 @@
       } catch (error) {
         // kept for this visit only
       }
-      if (this.master) this.master.gain.setValueAtTime(this.muted ? 0 : Volume, this.audio.currentTime);
+      // Set as the value, which reads back at once even while no oscillator runs.
+      if (this.master) this.master.gain.value = this.muted ? 0 : Volume;
       this.showSound();
       this.canvas.focus();  // keys go on to the game, not to the button
     }

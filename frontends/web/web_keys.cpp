@@ -15,6 +15,23 @@ bool isOneCharacter(std::string_view text) {
   return text.size() == length;
 }
 
+// The letter or digit a keydown stands for with Alt, 0 for none: the letter `key` holds, or
+// the key's place when Alt made `key` something else (a Mac's Option+X is "≈", a dead key
+// "Dead") or the layout is not Latin; the digit of a key of the top row.
+char altCharacter(const KeyDown& down) {
+  if (down.key.size() == 1) {
+    const char c = down.key[0];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return c;
+  }
+  const std::string_view code = down.code;
+  const bool notLatin = down.key == "Dead" || (!down.key.empty() && (down.key[0] & 0x80) != 0);
+  if (notLatin && code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
+    return code[3];
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
+    return code[5];
+  return 0;
+}
+
 KeyDecision forGame(std::vector<console::Key> keys) {
   if (keys.empty()) return {};
   return KeyDecision{KeyClaim::Game, std::move(keys)};
@@ -28,6 +45,10 @@ KeyDecision decideKeyDown(const KeyDown& down) {
   if (down.altGraph) held.ctrl = held.alt = false;  // Windows reports AltGr as Ctrl+Alt
   if (textmode::isFullscreenToggle(key, held) && key != PcKey::F11) {
     return KeyDecision{KeyClaim::FullScreen, {}};
+  }
+  if (const char c = altCharacter(down); c != 0) {
+    if (std::optional<console::Key> alt = textmode::keyForAltPress(c, held))
+      return forGame({std::move(*alt)});
   }
   if (held.ctrl || held.alt || held.meta) return {};
   // A keypad key that types a character has Num Lock on, whatever getModifierState says

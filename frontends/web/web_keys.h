@@ -31,8 +31,11 @@ struct KeyDecision {
 // The window's rules (textmode::keyForPress for the keys whose press means something by
 // itself, textmode::keysForText for the character `key` types), with the browser's own
 // keys left to it:
-//   Ctrl, Alt or Meta held (without AltGraph): the browser's (Ctrl+R, Alt+Left, ...);
-//     but Alt+Enter switches the page's full screen, as it switches the window's.
+//   Alt with a letter or digit (without Ctrl or Meta): the game's, the PC's extended key
+//     (Alt+X is 0 then 45), by the letter `key` holds (or, where Alt or the layout makes
+//     it no Latin letter, the letter of `code`) and by the digit of the top row's `code`.
+//   Ctrl, Alt or Meta held otherwise (without AltGraph): the browser's (Ctrl+R, Alt+Left,
+//     ...); but Alt+Enter switches the page's full screen, as it switches the window's.
 //   F5, F11 and F12: the browser's (reload, its own full screen, developer tools).
 //   Keys that type nothing and mean nothing by themselves (Shift alone, dead keys):
 //     the browser's, so that they never end a wait.

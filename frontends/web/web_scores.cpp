@@ -47,7 +47,7 @@ std::string scoreProblem() {
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
 }
 
-halloffame::ScoreFileRead unreadable(std::string problem) {
+halloffame::ScoreFileRead unreadable(halloffame::FileNotice problem) {
   halloffame::ScoreFileRead read;
   read.status = halloffame::ReadStatus::Unreadable;
   read.problem = std::move(problem);
@@ -63,8 +63,8 @@ halloffame::ScoreFileRead BrowserScoreStore::fetch(const std::string& name) cons
   switch (size) {
     case Missing: return {};
     case TooLarge: return unreadable(halloffame::tooLargeProblem(name));
-    case NoText: return unreadable(name + " holds neither text nor bytes");
-    case Failed: return unreadable(scoreProblem());
+    case NoText: return unreadable({"neither text nor bytes", name});
+    case Failed: return unreadable({scoreProblem(), {}});
     default: break;
   }
   bytes.resize(static_cast<std::size_t>(size));

@@ -67,6 +67,29 @@ TEST(ConsoleKeys, ExtendedKeysAreCharacterZeroAndTheScanCode) {
   EXPECT_EQ(lowerCase("S\x80Q"), "s\x80q");
 }
 
+// The PC numbered its keys along the rows: Alt with a key gave that key's number.
+TEST(ConsoleKeys, AltWithALetterOrDigitIsItsKeysScanCode) {
+  const struct {
+    const char* row;
+    int first;
+  } rows[] = {{"1234567890", 120}, {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+  int letters = 0;
+  for (const auto& row : rows) {
+    for (int i = 0; row.row[i] != '\0'; ++i) {
+      const char c = row.row[i];
+      const Key want = extendedKey(static_cast<std::uint8_t>(row.first + i));
+      EXPECT_EQ(altKey(c), want) << c;
+      if (c >= 'a') {
+        EXPECT_EQ(altKey(static_cast<char>(c - 'a' + 'A')), want) << c << " with Shift";
+        ++letters;
+      }
+    }
+  }
+  EXPECT_EQ(letters, 26);
+  for (const char c : {' ', '-', '=', '[', '@', '`', '{', '\x1b', '\r', '\0', '\x82'})
+    EXPECT_EQ(altKey(c), std::nullopt) << static_cast<int>(c);
+}
+
 TEST(ConsoleInputLine, EditingEchoAndLimit) {
   HeadlessConsole h;
   h.console.moveCursor(2, 1);
@@ -111,7 +134,9 @@ TEST(ConsoleInputLine, BackspaceAfterTheEchoScrolledTheScreen) {
 
 TEST(ConsoleInputLine, ControlCharactersAreKeptAsGlyphs) {
   HeadlessConsole h;
-  h.backend.pushKeys({"\x0c", "\x01", plainKey(EnterChar)});
+  // Ctrl+J (10) is a line end but not Enter: it neither ends the line nor joins it, nor
+  // does an Alt key (extended).
+  h.backend.pushKeys({"\x0c", "\n", extendedKey(45), "\x01", plainKey(EnterChar)});
   EXPECT_EQ(h.console.inputLine("N"), "\x0c\x01");
   EXPECT_EQ(h.code(1, 4), 12);  // shown, not acted on: the screen was not cleared
   EXPECT_EQ(h.code(1, 1), 'N');

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "console/error_stop.h"
 
 namespace tarnwick::console {
@@ -79,6 +84,64 @@ TEST(FormattedNumber, FieldsRoundingAndOverflow) {
   for (const UsingCase& c : cases) {
     EXPECT_EQ(formatUsing(c.format, c.value), c.text)
         << "format " << c.format << " value " << c.value;
+  }
+}
+
+// Whole numbers take a path of their own (the status line's, every turn): around each edge of
+// it, the text is the C library's "%.0f" of the rounded value, in the field or past it.
+TEST(FormattedNumber, WholeNumbersMatchTheLibrarysText) {
+  std::vector<float> values = {
+      0.0f,         -0.0f,          0.5f,          -0.5f,        1.5f,    -1.5f,
+      9999999.0f,   10000000.0f,    16777216.0f,   -16777217.0f, 1e17f,   -1e17f,
+      1e18f,        -1e18f,         999999.9e12f,  1e19f,        3.4e38f, -3.4e38f,
+      123456789.0f, -2147483648.0f, 4294967296.0f, 9.2233720e18f};
+  for (float v = -3000.0f; v <= 3000.0f; v += 0.25f) values.push_back(v);
+  for (float p = 1.0f; p < 1e20f; p *= 10.0f) {
+    for (float v : {p - 1, p, p + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (float value : values) {
+    double whole = std::round(static_cast<double>(value));
+    if (whole == 0.0) whole = 0.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", whole);
+    const std::string digits = text;
+    const std::string field = formatUsing("#######", value);
+    if (digits.size() <= 11) {
+      const std::string wanted =
+          digits.size() <= 7 ? std::string(7 - digits.size(), ' ') + digits : "%" + digits;
+      EXPECT_EQ(field, wanted) << "value " << value;
+    } else {
+      EXPECT_EQ(field.substr(0, 1), "%") << "value " << value;
+      EXPECT_NE(field.find('E'), std::string::npos) << "value " << value;
+    }
+  }
+}
+
+// Whole values up to seven digits are their digits in the plain form; from 10^7 on, and for
+// any fraction, the form rounds to seven digits.
+TEST(PlainNumber, WholeNumbersAroundTheSevenDigitEdge) {
+  const PlainCase cases[] = {
+      {1.0f, " 1 "},
+      {-1.0f, "-1 "},
+      {10.0f, " 10 "},
+      {1000000.0f, " 1000000 "},
+      {-9999999.0f, "-9999999 "},
+      {999999.5f, " 999999.5 "},
+      {8388607.5f, " 8388608 "},  // a fraction rounded to seven digits, halves to even
+      {-10000000.0f, "-1E+07 "},
+      {16777216.0f, " 1.677722E+07 "},
+      {100000000.0f, " 1E+08 "},
+      {0.99999994f, " .9999999 "},
+  };
+  for (const PlainCase& c : cases) {
+    EXPECT_EQ(formatPlainNumber(c.value), c.text) << "value " << c.value;
+  }
+  for (int v = -20000; v <= 20000; ++v) {
+    const std::string digits = std::to_string(v < 0 ? -v : v);
+    ASSERT_EQ(formatPlainNumber(static_cast<float>(v)), (v < 0 ? "-" : " ") + digits + " ");
   }
 }
 

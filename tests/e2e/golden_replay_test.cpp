@@ -36,7 +36,7 @@ TEST(GoldenReplays, EveryCaseIsCheckedIn) {
         << replay << " has no expected output beside it";
   }
   for (const char* name :
-       {"completed_pit", "lost_ship_spare", "bonus_ship", "hall_of_fame", "escape"}) {
+       {"completed_pit", "lost_ship_spare", "bonus_ship", "hall_of_fame", "escape", "long_run"}) {
     EXPECT_TRUE(names.count(name)) << "missing golden replay " << name;
   }
 }

@@ -47,7 +47,7 @@ TEST(HostileReplay, TerminalControlsInARefusedLineComeOutQuoted) {
   const BinaryResult result = runTarnwick({"--replay", "e.replay", "--headless"}, folder.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "tarnwick: e.replay line 5: cannot read the key "
+            "tarnwick: \"e.replay\" line 5: cannot read the key "
             "\"\\x1b]0;PWNED\\x07\\x1b]52;c;SGVsbG8=\\x07\"\n");
   EXPECT_TRUE(printableLines(result.err)) << result.err;
 }
@@ -68,7 +68,7 @@ TEST(HostileReplay, ADamagedLineFromAPipeStopsTheRunWithStatusOne) {
   });
   const BinaryResult result = runTarnwick({"--replay", "run.replay", "--headless"}, folder.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "tarnwick: run.replay line 6: unknown item \"\\x1b[2Jmouse\"\n");
+  EXPECT_EQ(result.err, "tarnwick: \"run.replay\" line 6: unknown item \"\\x1b[2Jmouse\"\n");
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 25) << result.out;
 }
 
@@ -246,7 +246,7 @@ TEST(RecordRefused, TheScoreFileIsNeverRecordedOver) {
                                               : std::vector<std::string>{option + name};
     const BinaryResult result = runTarnwick(args, folder.path());
     EXPECT_EQ(result.status, 1) << option;
-    EXPECT_EQ(result.err, "tarnwick: will not record over tarnwick.sco: it is not a replay\n");
+    EXPECT_EQ(result.err, "tarnwick: will not record over \"tarnwick.sco\": it is not a replay\n");
     EXPECT_EQ(readBytes(folder / "tarnwick.sco"), table);
   }
 }

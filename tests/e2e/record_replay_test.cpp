@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game_loop.h"
+#include "replay/replay_deflate.h"
 #include "replay/replay_file.h"
 #include "support/binary_run.h"
 #include "support/recorded_run.h"
@@ -190,12 +191,39 @@ TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
         runTarnwick({"--replay", file.string(), "--headless"}, folder.path());
     EXPECT_EQ(result.status, 1) << c.name;
     EXPECT_EQ(result.out, "") << c.name;
-    EXPECT_EQ(result.err, "tarnwick: " + file.string() + " " + c.message + "\n") << c.name;
+    EXPECT_EQ(result.err, "tarnwick: " + console::quoteName(file) + " " + c.message + "\n")
+        << c.name;
   }
   const BinaryResult missing =
       runTarnwick({"--replay", (folder / "none.replay").string(), "--headless"}, folder.path());
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot read the replay"), std::string::npos) << missing.err;
+}
+
+// --replay-link prints one line, the page's address with the run after #replay=, which
+// holds the file whole; a file the player refuses makes no link.
+TEST(ReplayLink, TheBinaryPrintsALinkThatHoldsTheRunOrRefuses) {
+  TempDir folder;
+  const std::filesystem::path golden =
+      std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replays" / "escape.replay";
+  for (const std::vector<std::string>& page :
+       {std::vector<std::string>{}, std::vector<std::string>{"https://a.example/t/#old"}}) {
+    std::vector<std::string> args{"--replay-link", golden.string()};
+    args.insert(args.end(), page.begin(), page.end());
+    const BinaryResult result = runTarnwick(args, folder.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string start = page.empty() ? "index.html#replay=" : "https://a.example/t/#replay=";
+    EXPECT_EQ(result.out.rfind(start, 0), 0u) << result.out;
+    ASSERT_EQ(result.out.back(), '\n');
+    EXPECT_EQ(replay::replayOfLink(result.out.substr(0, result.out.size() - 1)), readBytes(golden));
+  }
+  { std::ofstream(folder / "some.replay", std::ios::binary) << "tarnwick-replay 3\nscores none\n"; }
+  const BinaryResult refused = runTarnwick({"--replay-link", "some.replay"}, folder.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(
+      refused.err,
+      "tarnwick: \"some.replay\" is a replay of format version 3; this Tarnwick plays version 2\n");
 }
 
 // On the terminal: a run recorded with --record, ended by Escape on the summary. The
@@ -247,6 +275,60 @@ TEST(RecordOnTerminal, TheRecordingReplaysToTheScreenThePlayerSaw) {
   std::string shown;
   for (int row = 1; row <= PaneText::Rows; ++row) shown += summary.row(row) + "\n";
   EXPECT_EQ(result.out, shown);
+}
+
+// Alt with a letter or digit, and Ctrl+J, typed on the terminal through tmux (which sends
+// ESC and the letter for Alt): the PC's keys, recorded as such. In the pit they do nothing;
+// on the escape summary Alt+Y plays again.
+TEST(RecordOnTerminal, AltLettersAndCtrlJAreThePcsKeysAndLeaveNoPit) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(TARNWICK_BINARY, {"--mute", "--record", "run.replay"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(
+      pollUntil([&] { return tmux.capture().row(10).find("Choose one:") != std::string::npos; }));
+  tmux.typeText("s");
+  ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(25).find("SCORE") != std::string::npos; }));
+  const std::string recording = (tmux.directory() / "run.replay").string();
+  auto recorded = [&](const std::string& line) {
+    return readBytes(recording).find("\n" + line + "\n") != std::string::npos;
+  };
+  const struct {
+    const char* key;   // as tmux names it
+    const char* line;  // as the recording writes the game's key
+  } pitKeys[] = {{"M-x", "key ext 45"},  {"M-X", "key ext 45"},  {"M-q", "key ext 16"},
+                 {"M-1", "key ext 120"}, {"M-0", "key ext 129"}, {"C-j", "key \"\\x0a\""}};
+  for (const auto& k : pitKeys) {
+    const std::size_t before = readBytes(recording).size();
+    tmux.sendKey(k.key);
+    ASSERT_TRUE(pollUntil([&] {
+      const std::string text = readBytes(recording);
+      return text.size() > before &&
+             text.find(std::string("\n") + k.line + "\n", before - 1) != std::string::npos;
+    })) << k.key;
+  }
+  // Still in the pit: it goes on turning, with no summary.
+  const std::string status = tmux.capture().row(25);
+  ASSERT_TRUE(pollUntil([&] { return tmux.capture().row(25) != status; }));
+  EXPECT_EQ(tmux.capture().row(20).find("Press escape again"), std::string::npos);
+  EXPECT_FALSE(recorded("key esc")) << readBytes(recording);
+
+  tmux.sendKey("Escape");
+  ASSERT_TRUE(pollUntil(
+      [&] { return tmux.capture().row(20).find("Press escape again") != std::string::npos; }));
+  tmux.sendKey("M-y");  // plays again: a new game, from its first pit
+  ASSERT_TRUE(pollUntil([&] { return recorded("key ext 21"); })) << readBytes(recording);
+  ASSERT_TRUE(pollUntil([&] {
+    const PaneText pane = tmux.capture();
+    return pane.row(20).find("Press escape again") == std::string::npos &&
+           pane.row(25).find("SCORE") != std::string::npos;
+  }));
+  EXPECT_FALSE(tmux.programEnded());
+  tmux.sendKey("Escape");
+  ASSERT_TRUE(pollUntil(
+      [&] { return tmux.capture().row(20).find("Press escape again") != std::string::npos; }));
+  tmux.sendKey("Escape");
+  ASSERT_TRUE(pollUntil([&] { return tmux.programEnded(); }));
+  EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "0");
 }
 
 // On the terminal, --replay shows the run at its pace and ends where the recording ends,

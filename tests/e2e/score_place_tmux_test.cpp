@@ -109,9 +109,35 @@ TEST(ScorePlace, AFolderThatCannotBeMadeSaysScoreNotSaved) {
   std::ofstream(tmux.directory() / "blocked") << "a file where the folder should be\n";
   const PaneText table = loseAGame(tmux);
   EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "0");
-  EXPECT_EQ(table.row(22).find("Score not saved: cannot make the folder blocked"), 0u)
+  EXPECT_EQ(
+      table.row(22).find("Score not saved: cannot make the folder (Not a directory): \"blocked\""),
+      0u)
       << table.row(22);
   EXPECT_FALSE(std::filesystem::exists(tmux.directory() / "tarnwick.sco"));
+}
+
+std::string padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+// A hostile folder name on the game's screen: quoted, one row, and nothing in it acts on the
+// terminal (the pane's title stays).
+TEST(ScorePlace, AHostileFolderNameIsShownQuotedOnTheTable) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::string folder = "blocked/\x1b]2;PWNED\x07\r\nx";
+  TmuxSession tmux(TARNWICK_BINARY, {"--mute", "--scores", folder + "/t.sco"});
+  ASSERT_TRUE(tmux.started());
+  std::ofstream(tmux.directory() / "blocked") << "a file where the folder should be\n";
+  const std::string title = tmux.paneFormat("#{pane_title}");
+  const PaneText table = loseAGame(tmux);
+  EXPECT_EQ(tmux.readFile(TmuxSession::StatusFile), "0");
+  // Too long for one row: broken at the space before the name.
+  EXPECT_EQ(table.text(22, 1, 80),
+            padded("Score not saved: cannot make the folder (Not a directory):"));
+  EXPECT_EQ(table.text(23, 1, 80), padded("\"blocked/\\x1b]2;PWNED\\x07\\x0d\\x0ax\""));
+  EXPECT_EQ(table.text(24, 1, 80), padded(""));
+  EXPECT_EQ(tmux.paneFormat("#{pane_title}"), title);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class Soak : public ::testing::Test {
     ASSERT_TRUE(read.status == halloffame::ReadStatus::Clean ||
                 read.status == halloffame::ReadStatus::Missing)
         << where << ": the score file reads as status " << static_cast<int>(read.status) << " "
-        << read.problem;
+        << read.problem.text();
   }
 
   void expectShipOnTheField(const game::GameState& state, const std::string& where) {

@@ -63,6 +63,12 @@ TEST(HandleKey, DecodingMovesChargesAndEdges) {
       {"Shift+Tab", extendedKey(scan::BackTab), 10, 40, 10, 40, 0, 0},
       {"Ctrl+2", extendedKey(scan::Null), 10, 40, 10, 40, 0, 0},
       {"Ctrl+A", "\x01", 10, 40, 10, 40, 0, 0},
+      {"Ctrl+J", "\n", 10, 40, 10, 40, 0, 0},
+      {"Alt+X", extendedKey(45), 10, 40, 10, 40, 0, 0},
+      {"Alt+Q", extendedKey(16), 10, 40, 10, 40, 0, 0},
+      {"Alt+M", extendedKey(50), 10, 40, 10, 40, 0, 0},
+      {"Alt+4", extendedKey(123), 10, 40, 10, 40, 0, 0},
+      {"Alt+0", extendedKey(129), 10, 40, 10, 40, 0, 0},
       {"Shift+Delete", ".", 10, 40, 10, 40, 0, 0},
       {"Shift+Insert", "0", 10, 40, 10, 40, 0, 0},
   };

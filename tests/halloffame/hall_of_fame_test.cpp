@@ -17,6 +17,7 @@
 
 #include "console/error_stop.h"
 #include "console/keys.h"
+#include "console/quoted_text.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +61,14 @@ class HallOfFameTest : public ::testing::Test {
   }
   void pressAnyKey() { answers.push_back({console::plainKey('x')}); }
   std::string row(int r) const { return trimRight(h.row(r)); }
+  // The message under the table, its rows joined again where they were broken at a space.
+  std::string notice() const {
+    std::string text = row(22);
+    for (int r = 23; r <= 24; ++r) {
+      if (!row(r).empty()) text += " " + row(r);
+    }
+    return text;
+  }
 
   testing::HeadlessConsole h;
   std::deque<std::vector<console::Key>> answers;
@@ -192,6 +201,29 @@ TEST_F(HallOfFameTest, ControlCodesInANameShowAsGlyphs) {
   EXPECT_EQ(row(5), std::string(36, ' ') + "SCORE   NAME");
 }
 
+// Every control character the player can type into a name (Ctrl+A .. Ctrl+_, Ctrl+G the
+// bell among them) is kept as typed: in the file as its byte and on the table as its glyph,
+// as any other character the file can hold. Only what would end the name, the line or the
+// file changes (byte 26 to a space); Backspace and Enter edit, and Escape and Ctrl+J (a
+// line feed) type nothing.
+TEST_F(HallOfFameTest, EveryControlCharacterTypedIsKeptAsTheFileCanHoldIt) {
+  for (int code = 1; code < 32; ++code) {
+    if (code == console::BackspaceChar || code == console::EnterChar) continue;
+    const char c = static_cast<char>(code);
+    std::string kept = std::string("A") + c + "B";
+    if (code == 10 || code == 27) kept = "AB";
+    if (code == 26) kept = "A B";
+    writeBytes(path, "\"ANN\",5200\r\n");
+    type(std::string("A") + c + "B");
+    pressAnyKey();
+    float score = 6000;
+    showHallOfFame(score, h.console, file);
+    EXPECT_EQ(readBytes(path), "\"" + kept + "\",6000\r\n\"ANN\",5200\r\n" + emptyLines(8)) << code;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      EXPECT_EQ(h.code(8, 45 + static_cast<int>(i)), static_cast<unsigned char>(kept[i])) << code;
+  }
+}
+
 TEST_F(HallOfFameTest, ScoresOfTenMillionShowInExponentForm) {
   type("BIG");
   pressAnyKey();
@@ -221,10 +253,95 @@ TEST_F(HallOfFameTest, AScoreThatCannotBeSavedIsSaidOnRow22) {
   EXPECT_EQ(score, EnteredScore);
   EXPECT_TRUE(std::filesystem::is_directory(path));
   EXPECT_EQ(row(8), std::string(32, ' ') + " 1.  300    ANN");  // the table shows the entry
-  EXPECT_EQ(row(22), "Score not saved: tarnwick.sco is not a regular file");
+  EXPECT_EQ(notice(), "Score not saved: not a regular file: " + console::quoteName(path));
   EXPECT_EQ(row(20), std::string(29, ' ') + "Press any key to continue...");
   EXPECT_EQ(h.console.screen().cursorRow(), 21);
   EXPECT_EQ(h.console.screen().cursorColumn(), 1);
+}
+
+// Whatever the path, the message says why first, names the path as it was given (quoted, its
+// middle cut when it is too long) and stays on rows 22 to 24 of at most 79 columns.
+TEST_F(HallOfFameTest, ScoreNotSavedSaysWhyFirstAndNamesThePathAsGiven) {
+  std::filesystem::create_directory(dir / "sub");
+  writeBytes(dir / "plain", "a file where a folder should be");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero-link");
+  const std::string deep = (dir / "plain").string() + "/" + std::string(300, 'd') + "/tarnwick.sco";
+  const struct {
+    const char* name;
+    std::filesystem::path scores;
+    std::string notice;  // the whole message, rows joined
+  } cases[] = {
+      {"a device", "/dev/full", "Score not saved: not a regular file: \"/dev/full\""},
+      {"a folder named with its slash", dir / "sub/",
+       "Score not saved: not a regular file: " + console::quoteName(dir / "sub/")},
+      {"a link to a device", dir / "zero-link",
+       "Score not saved: not a regular file: " + console::quoteName(dir / "zero-link")},
+      {"a newline and a carriage return in the name", dir / "sub" / "a\nb\rc" / "tarnwick.sco",
+       "Score not saved: cannot make the folder (Not a directory): " +
+           console::quoteName(dir / "sub" / "a\nb\rc")},
+      {"a long path", deep, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "sub" / "a\nb\rc");
+    writeBytes(dir / "sub" / "a\nb\rc", "");  // a file where the folder should be
+    answers.clear();
+    type("ANN");
+    pressAnyKey();
+    float score = 300;
+    const ScoreFile scores(c.scores);
+    showHallOfFame(score, h.console, scores);
+    for (int r = 22; r <= 24; ++r) EXPECT_LE(row(r).size(), 79u) << "row " << r;
+    EXPECT_EQ(row(25), "");
+    EXPECT_EQ(row(20), std::string(29, ' ') + "Press any key to continue...");
+    if (!c.notice.empty()) {
+      EXPECT_EQ(notice(), c.notice);
+    } else {
+      // Too long for three rows: the reason whole, the path's start and end kept (the rows
+      // joined as they are, since the name is broken inside a word).
+      const std::string shown = row(22) + row(23) + row(24);
+      EXPECT_EQ(shown.find("Score not saved: cannot make the folder (Not a directory):"), 0u)
+          << shown;
+      EXPECT_NE(shown.find(console::quoteBytes((dir / "plain").string()).substr(1, 20)),
+                std::string::npos)
+          << shown;
+      EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+      EXPECT_EQ(shown.substr(shown.size() - 5), "dddd\"") << shown;  // the folder
+      EXPECT_NE(row(24), "") << "the rows are used";
+    }
+  }
+}
+
+// The rows of a message, whatever its length: the reason is never cut, the rows never pass
+// column 79 nor row 24.
+TEST(NoticeRows, TheReasonStaysWholeAndTheNameLosesItsMiddle) {
+  const std::string reason = "Score not saved: cannot make the folder (Permission denied)";
+  const struct {
+    const char* name;
+    std::string path;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"no name", "", {reason}},
+      {"a short name",
+       "/nonexistent/.local/share/tarnwick",
+       {reason + ":", "\"/nonexistent/.local/share/tarnwick\""}},
+      {"control bytes", "a\x1b]0;X\x07", {reason + ": \"a\\x1b]0;X\\x07\""}},
+      {"a name that fills the last row",
+       std::string(2 * 79 - 2, 'a'),
+       {reason + ":", "\"" + std::string(78, 'a'), std::string(78, 'a') + "\""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(noticeRows(reason, c.path), c.rows) << c.name;
+  }
+  // One byte more than fits: the middle goes, start and end stay, and it still fits.
+  const std::string longer = "/start" + std::string(400, 'm') + "end";
+  const std::vector<std::string> rows = noticeRows(reason, longer);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], reason + ":");
+  EXPECT_EQ(rows[1].substr(0, 7), "\"/start");
+  EXPECT_NE((rows[1] + rows[2]).find("..."), std::string::npos);
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 4), "end\"");
+  for (const std::string& r : rows) EXPECT_LE(r.size(), 79u);
 }
 
 // Another game holds the file: the player reads that the game waits, and a terminating
@@ -265,7 +382,8 @@ TEST_F(HallOfFameTest, ADamagedFileIsKeptAndThePlayerIsTold) {
   showHallOfFame(score, h.console, file);
   EXPECT_EQ(readBytes(file.badCopyPath()), "\"ANN\",5200\r\n\"BOB\",lots\r\n");
   EXPECT_EQ(readBytes(path), "\"ANN\",5200\r\n\"CID\",100\r\n" + emptyLines(8));
-  EXPECT_EQ(row(22), "The damaged score file was kept as tarnwick.sco.bad");
+  EXPECT_EQ(notice(),
+            "Kept a copy of the damaged score file: " + console::quoteName(file.badCopyPath()));
 }
 
 TEST_F(HallOfFameTest, TheTableShownIsWhatTheFileHoldsAfterTheSave) {

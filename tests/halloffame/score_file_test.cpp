@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/quoted_text.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick::halloffame {
@@ -87,7 +88,7 @@ std::string fullTableText() {
 
 std::string describe(const SaveResult& saved) {
   return std::string(saved.written ? "written" : "not written") + " slot " +
-         std::to_string(saved.slot) + " problem '" + saved.problem + "'";
+         std::to_string(saved.slot) + " problem '" + saved.problem.text() + "'";
 }
 
 class ScoreFileTest : public ::testing::Test {
@@ -95,6 +96,10 @@ class ScoreFileTest : public ::testing::Test {
   TempDir dir;
   std::filesystem::path path = dir / "tarnwick.sco";
   ScoreFile file{path};
+  // A message's end, naming `file` as messages name files.
+  static std::string naming(const std::filesystem::path& file) {
+    return ": " + console::quoteName(file);
+  }
 };
 
 TEST_F(ScoreFileTest, AMissingFileIsAnEmptyTableAndIsCreatedWhenWritten) {
@@ -137,14 +142,15 @@ TEST_F(ScoreFileTest, ADamagedFileIsKeptAsBadBeforeItIsReplaced) {
   const SaveResult saved = file.save({"DOT", 100});
   ASSERT_TRUE(saved.written) << describe(saved);
   EXPECT_EQ(readBytes(file.badCopyPath()), damaged);
-  EXPECT_EQ(saved.note, "The damaged score file was kept as tarnwick.sco.bad");
+  EXPECT_EQ(saved.note.text(),
+            "Kept a copy of the damaged score file" + naming(file.badCopyPath()));
   EXPECT_EQ(file.read().status, ReadStatus::Clean);
 
   // The next save finds a clean file and leaves the copy alone.
   writeBytes(file.badCopyPath(), "older copy");
   const SaveResult again = file.save({"EVE", 50});
   ASSERT_TRUE(again.written) << describe(again);
-  EXPECT_TRUE(again.note.empty());
+  EXPECT_TRUE(again.note.text().empty());
   EXPECT_EQ(readBytes(file.badCopyPath()), "older copy");
 }
 
@@ -157,21 +163,21 @@ struct NotAFileCase {
 TEST_F(ScoreFileTest, WhatIsNotAScoreFileIsNeverWrittenOver) {
   const NotAFileCase cases[] = {
       {"a directory", [](const auto& p) { std::filesystem::create_directory(p); },
-       "tarnwick.sco is not a regular file"},
+       "not a regular file" + naming(path)},
       {"a FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-       "tarnwick.sco is not a regular file"},
+       "not a regular file" + naming(path)},
       {"a file of 1 MB",
        [](const auto& p) {
          std::string text;
          while (text.size() < (1u << 20)) text += "\"ANN\",5200\r\n";
          writeBytes(p, text);
        },
-       "tarnwick.sco is larger than 64 KiB"},
+       "larger than 64 KiB" + naming(path)},
       {"a file one byte over 64 KiB",
        [](const auto& p) {
          writeBytes(p, "\"ANN\",5200\r\n" + std::string(MaxScoreFileSize - 11, ' '));
        },
-       "tarnwick.sco is larger than 64 KiB"},
+       "larger than 64 KiB" + naming(path)},
   };
   for (const NotAFileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,12 +188,12 @@ TEST_F(ScoreFileTest, WhatIsNotAScoreFileIsNeverWrittenOver) {
 
     const ScoreFileRead read = file.read();  // a FIFO must not block here
     EXPECT_EQ(read.status, ReadStatus::Unreadable);
-    EXPECT_EQ(read.problem, c.problem);
+    EXPECT_EQ(read.problem.text(), c.problem);
     EXPECT_TRUE(read.entries.empty());
 
     const SaveResult saved = file.save({"ANN", 100});
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.problem, c.problem);
+    EXPECT_EQ(saved.problem.text(), c.problem);
     EXPECT_EQ(saved.table[1], (ScoreEntry{"ANN", 100}));  // what would have been saved
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), typeBefore);
     if (!before.empty()) {
@@ -218,8 +224,8 @@ TEST_F(ScoreFileTest, AFolderThatCannotBeMadeIsReportedNotFatal) {
   ScoreFile nowhere(dir / "blocked" / "tarnwick.sco");
   const SaveResult saved = nowhere.save({"ANN", 100});
   EXPECT_FALSE(saved.written);
-  EXPECT_EQ(saved.problem,
-            "cannot make the folder " + (dir / "blocked").string() + ": Not a directory");
+  EXPECT_EQ(saved.problem.text(),
+            "cannot make the folder (Not a directory)" + naming(dir / "blocked"));
   EXPECT_EQ(readBytes(dir / "blocked"), "a file where the folder should be");
 }
 
@@ -259,17 +265,17 @@ TEST_F(ScoreFileTest, ALockThatIsNotARegularFileIsRefused) {
   const NotAFileCase cases[] = {
       {"a link to a missing file",
        [&](const auto& p) { std::filesystem::create_symlink(outside, p); },
-       "tarnwick.sco.lock is not a regular file"},
+       "the lock is not a regular file" + naming(file.lockPath())},
       {"a link to a file",
        [&](const auto& p) {
          writeBytes(outside, "theirs");
          std::filesystem::create_symlink(outside, p);
        },
-       "tarnwick.sco.lock is not a regular file"},
+       "the lock is not a regular file" + naming(file.lockPath())},
       {"a FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-       "tarnwick.sco.lock is not a regular file"},
+       "the lock is not a regular file" + naming(file.lockPath())},
       {"a folder", [](const auto& p) { std::filesystem::create_directory(p); },
-       "tarnwick.sco.lock is not a regular file"},
+       "the lock is not a regular file" + naming(file.lockPath())},
   };
   writeBytes(path, fullTableText());
   for (const NotAFileCase& c : cases) {
@@ -280,7 +286,7 @@ TEST_F(ScoreFileTest, ALockThatIsNotARegularFileIsRefused) {
     const bool outsideBefore = std::filesystem::exists(outside);
     const SaveResult saved = file.save({"ANN", 5000});
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.problem, c.problem);
+    EXPECT_EQ(saved.problem.text(), c.problem);
     EXPECT_EQ(readBytes(path), fullTableText());
     EXPECT_EQ(std::filesystem::exists(outside), outsideBefore);
     if (outsideBefore) {
@@ -295,7 +301,7 @@ TEST_F(ScoreFileTest, AReadOnlyFileIsLeftAloneWhoeverPlays) {
   std::filesystem::permissions(path, std::filesystem::perms(0444));
   const SaveResult saved = file.save({"ANN", 5000});
   EXPECT_FALSE(saved.written);
-  EXPECT_EQ(saved.problem, "cannot write tarnwick.sco: Permission denied");
+  EXPECT_EQ(saved.problem.text(), "cannot write it (Permission denied)" + naming(path));
   EXPECT_EQ(readBytes(path), fullTableText());
   EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0444));
   EXPECT_FALSE(std::filesystem::exists(dir / "tarnwick.sco.tmp"));
@@ -310,9 +316,11 @@ TEST_F(ScoreFileTest, AFolderInTheTemporaryFilesPlaceIsNamed) {
     std::string problem;
   } cases[] = {
       {"the new file", fullTableText(), "tarnwick.sco.tmp",
-       "cannot write tarnwick.sco: tarnwick.sco.tmp is in the way"},
+       "cannot write it (its temporary file \"tarnwick.sco.tmp\" is in the way)" + naming(path)},
       {"the damaged file's copy", "\"ANN\",lots\r\n", "tarnwick.sco.bad.tmp",
-       "cannot copy the damaged tarnwick.sco: tarnwick.sco.bad.tmp is in the way"},
+       "cannot keep a copy of the damaged file (its temporary file \"tarnwick.sco.bad.tmp\" is "
+       "in the way)" +
+           naming(path)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,7 +329,7 @@ TEST_F(ScoreFileTest, AFolderInTheTemporaryFilesPlaceIsNamed) {
     writeBytes(dir / c.temporary / "kept", "x");
     const SaveResult saved = file.save({"BEN", 5000});
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.problem, c.problem);
+    EXPECT_EQ(saved.problem.text(), c.problem);
     EXPECT_EQ(readBytes(path), c.scores);
     EXPECT_EQ(readBytes(dir / c.temporary / "kept"), "x");  // a folder is never emptied
     std::filesystem::remove_all(dir / c.temporary);
@@ -391,10 +399,10 @@ TEST_F(ScoreFileTest, ALinkToWhatIsNotACleanScoreFileIsNeverWrittenThrough) {
     std::string problem;
   } cases[] = {
       {"a text file", [&] { writeBytes(target, "# my notes\nexport PATH=/usr/bin\n"); },
-       "tarnwick.sco leads to a file that is not a clean score file"},
+       "a link to a file that is not a clean score file" + naming(path)},
       {"a damaged score file", [&] { writeBytes(target, "\"ANN\",lots\r\n"); },
-       "tarnwick.sco leads to a file that is not a clean score file"},
-      {"nothing", [] {}, "tarnwick.sco is a link that leads nowhere"},
+       "a link to a file that is not a clean score file" + naming(path)},
+      {"nothing", [] {}, "a link that leads nowhere" + naming(path)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,7 +414,7 @@ TEST_F(ScoreFileTest, ALinkToWhatIsNotACleanScoreFileIsNeverWrittenThrough) {
     const std::string before = existed ? readBytes(target) : "";
     const SaveResult saved = file.save({"ANN", 5000});
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.problem, c.problem);
+    EXPECT_EQ(saved.problem.text(), c.problem);
     EXPECT_EQ(std::filesystem::exists(target), existed);
     if (existed) {
       EXPECT_EQ(readBytes(target), before);
@@ -435,7 +443,7 @@ class PermissionTest : public ScoreFileTest {
     const ChildResult child = runInChild(
         [&] {
           const SaveResult saved = file.save({"ANN", 5000});
-          return saved.written ? std::string("written") : saved.problem;
+          return saved.written ? std::string("written") : saved.problem.text();
         },
         true);
     EXPECT_EQ(child.status, 0);
@@ -447,12 +455,12 @@ class PermissionTest : public ScoreFileTest {
 
 TEST_F(PermissionTest, AReadOnlyFileIsLeftAlone) {
   std::filesystem::permissions(path, std::filesystem::perms(0444));
-  expectNotSaved("cannot write tarnwick.sco: Permission denied");
+  expectNotSaved("cannot write it (Permission denied)" + naming(path));
 }
 
 TEST_F(PermissionTest, AReadOnlyFolderWithoutALockFile) {
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
-  expectNotSaved("cannot open tarnwick.sco.lock: Permission denied");
+  expectNotSaved("cannot open the lock (Permission denied)" + naming(file.lockPath()));
 }
 
 TEST_F(PermissionTest, AReadOnlyFolderWithALockFile) {
@@ -461,7 +469,7 @@ TEST_F(PermissionTest, AReadOnlyFolderWithALockFile) {
     ASSERT_EQ(::chown(file.lockPath().c_str(), NobodyId, NobodyId), 0);
   }
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
-  expectNotSaved("cannot write tarnwick.sco: Permission denied");
+  expectNotSaved("cannot write it (Permission denied)" + naming(path));
 }
 
 TEST_F(PermissionTest, ALockFileThatOnlyAllowsReadingStillLocks) {
@@ -470,7 +478,7 @@ TEST_F(PermissionTest, ALockFileThatOnlyAllowsReadingStillLocks) {
   const ChildResult child = runInChild(
       [&] {
         const SaveResult saved = file.save({"ANN", 5000});
-        return saved.written ? std::string("written") : saved.problem;
+        return saved.written ? std::string("written") : saved.problem.text();
       },
       true);
   EXPECT_EQ(child.output, "written");
@@ -482,11 +490,11 @@ TEST_F(PermissionTest, AnUnreadableFileIsNeverWrittenOver) {
   const ChildResult child = runInChild(
       [&] {
         const ScoreFileRead read = file.read();
-        return read.status == ReadStatus::Unreadable ? read.problem : std::string("read");
+        return read.status == ReadStatus::Unreadable ? read.problem.text() : std::string("read");
       },
       true);
-  EXPECT_EQ(child.output, "cannot open tarnwick.sco: Permission denied");
-  expectNotSaved("cannot open tarnwick.sco: Permission denied");
+  EXPECT_EQ(child.output, "cannot open it (Permission denied)" + naming(path));
+  expectNotSaved("cannot open it (Permission denied)" + naming(path));
 }
 
 TEST_F(ScoreFileTest, AWriteCutOffByAFileSizeLimitLeavesTheOldFile) {
@@ -497,10 +505,10 @@ TEST_F(ScoreFileTest, AWriteCutOffByAFileSizeLimitLeavesTheOldFile) {
     const rlimit limit{40, 40};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
     const SaveResult saved = file.save({"ANN", 5000});
-    return saved.written ? std::string("written") : saved.problem;
+    return saved.written ? std::string("written") : saved.problem.text();
   });
   EXPECT_EQ(child.status, 0) << "the child was ended by a signal";
-  EXPECT_EQ(child.output, "cannot write tarnwick.sco: File too large");
+  EXPECT_EQ(child.output, "cannot write it (File too large)" + naming(path));
   EXPECT_EQ(readBytes(path), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "tarnwick.sco.tmp"));
 }

@@ -33,7 +33,7 @@ class FakeHome : public SharedScoreStore {
     ScoreFileRead read;
     if (!fetchProblem.empty()) {
       read.status = ReadStatus::Unreadable;
-      read.problem = fetchProblem;
+      read.problem = FileNotice{fetchProblem, {}};
     } else if (auto found = texts.find(name); found != texts.end()) {
       read.status = ReadStatus::Clean;
       read.bytes = found->second;
@@ -72,7 +72,7 @@ TEST(SharedScoreStore, TheSaveMergesWithWhatTheHomeHoldsUnderItsLock) {
   FakeHome home;
   home.texts["tarnwick.sco"] = "\"ANN\",5200\r\n";
   const SaveResult saved = home.save({"BOB", 100});
-  ASSERT_TRUE(saved.written) << saved.problem;
+  ASSERT_TRUE(saved.written) << saved.problem.text();
   EXPECT_EQ(saved.slot, 2);
   EXPECT_EQ(saved.table[1], (ScoreEntry{"ANN", 5200}));
   EXPECT_EQ(home.events, (Events{"lock", "read tarnwick.sco", "keep tarnwick.sco", "unlock"}));
@@ -85,8 +85,8 @@ TEST(SharedScoreStore, ADamagedTextInTheHomeIsKeptThereAsBadInTheSameStep) {
   const std::string damaged = "\"ANN\",5200\r\n\"BOB\",lots\r\n";
   home.texts["tarnwick.sco"] = damaged;
   const SaveResult saved = home.save({"CID", 300});
-  ASSERT_TRUE(saved.written) << saved.problem;
-  EXPECT_EQ(saved.note, "The damaged score file was kept as tarnwick.sco.bad");
+  ASSERT_TRUE(saved.written) << saved.problem.text();
+  EXPECT_EQ(saved.note.text(), "Kept a copy of the damaged score file: \"tarnwick.sco.bad\"");
   EXPECT_EQ(home.texts["tarnwick.sco.bad"], damaged);
   EXPECT_EQ(parseScoreText(home.texts["tarnwick.sco"]).entries[1], (ScoreEntry{"CID", 300}));
   EXPECT_EQ(home.events[2], "keep tarnwick.sco.bad tarnwick.sco");
@@ -100,7 +100,7 @@ TEST(SharedScoreStore, ABusyLockIsWaitedForOnceAndThenLeavesTheHomeAsItWas) {
   const SaveResult saved = home.save({"ANN", 550}, [&](bool first) { told += first ? 1 : 100; });
   EXPECT_FALSE(saved.written);
   EXPECT_EQ(told, 1);  // the wait is the player's to see
-  EXPECT_EQ(saved.problem, "tarnwick.sco is busy in another game");
+  EXPECT_EQ(saved.problem.text(), "busy in another game: \"tarnwick.sco\"");
   EXPECT_EQ(saved.slot, 6);  // placed into the table as read without the lock
   EXPECT_EQ(home.texts["tarnwick.sco"], fullTableText());
   EXPECT_EQ(home.events, (Events{"lock", "lock waiting", "read tarnwick.sco"}));
@@ -110,7 +110,7 @@ TEST(SharedScoreStore, ALockFreedWhileWaitingGivesTheTurn) {
   FakeHome home;
   home.busyFor = 1;
   const SaveResult saved = home.save({"ANN", 550});
-  EXPECT_TRUE(saved.written) << saved.problem;
+  EXPECT_TRUE(saved.written) << saved.problem.text();
   EXPECT_EQ(home.events,
             (Events{"lock", "lock waiting", "read tarnwick.sco", "keep tarnwick.sco", "unlock"}));
 }
@@ -119,7 +119,7 @@ TEST(SharedScoreStore, AHomeWithoutLocksSavesWithoutThem) {
   FakeHome home;
   home.hasLocks = false;
   const SaveResult saved = home.save({"ANN", 550});
-  EXPECT_TRUE(saved.written) << saved.problem;
+  EXPECT_TRUE(saved.written) << saved.problem.text();
   EXPECT_EQ(home.events, (Events{"lock", "read tarnwick.sco", "keep tarnwick.sco"}));
 }
 
@@ -150,7 +150,7 @@ TEST(SharedScoreStore, WhatTheHomeCannotReadOrKeepIsNotSaved) {
        std::string(MaxScoreFileSize + 1, ' '),
        "",
        "",
-       "tarnwick.sco is larger than 64 KiB",
+       "larger than 64 KiB: \"tarnwick.sco\"",
        {"lock", "read tarnwick.sco", "unlock"}},
   };
   for (const Case& c : cases) {
@@ -161,7 +161,7 @@ TEST(SharedScoreStore, WhatTheHomeCannotReadOrKeepIsNotSaved) {
     home.keepProblem = c.keepProblem;
     const SaveResult saved = home.save({"ANN", 5200});
     EXPECT_FALSE(saved.written);
-    EXPECT_EQ(saved.problem, c.problem);
+    EXPECT_EQ(saved.problem.text(), c.problem);
     EXPECT_EQ(saved.slot, 1);
     EXPECT_EQ(saved.table[1], (ScoreEntry{"ANN", 5200}));
     EXPECT_TRUE(saved.note.empty());

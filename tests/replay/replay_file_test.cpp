@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -343,20 +344,47 @@ TEST(ReplayPlayerText, AScoreSnapshotOver64KiBIsRefused) {
   }
 }
 
-// A line is never held whole past LongestLine, whatever the file.
+// A line is never held whole past LongestLine, whatever the file; its line end does not
+// count, so a file with CR LF takes the same lines as one with LF, read whole or from disk.
 TEST(ReplayPlayerText, ALineLongerThanAnyReplayWritesIsRefused) {
   const std::string longest = "# " + std::string(LongestLine - 2, 'x');
-  ReplayPlayer player =
-      ReplayPlayer::fromText("tarnwick-replay 2\nscores none\n" + longest + "\nkey \"s\"\n");
-  EXPECT_EQ(player.nextKey(), "s");
-  for (const std::string& text : {"tarnwick-replay 2\nscores none\n" + longest + "x\n",
-                                  "tarnwick-replay 2\nscores none\n" + longest + "x"}) {
-    try {
-      ReplayPlayer::fromText(text, "run");
-      ADD_FAILURE() << "a line over the limit was read";
-    } catch (const ReplayFormatError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "run line 3: the line is longer than " + std::to_string(LongestLine) + " bytes");
+  const std::string tooLong =
+      "run line 3: the line is longer than " + std::to_string(LongestLine) + " bytes";
+  struct LineCase {
+    const char* name;
+    std::string line;
+    const char* lineEnd;
+    bool taken;
+  };
+  const std::vector<LineCase> cases = {
+      {"the longest, LF", longest, "\n", true},
+      {"the longest, CR LF", longest, "\r\n", true},
+      {"the longest, CR at the end of the file", longest, "\r", true},
+      {"one byte over, LF", longest + "x", "\n", false},
+      {"one byte over, CR LF", longest + "x", "\r\n", false},
+      {"one byte over at the end of the file", longest + "x", "", false},
+      {"the longest and a CR inside, CR LF", longest + "\r", "\r\n", false},
+  };
+  TempDir folder;
+  for (const LineCase& c : cases) {
+    const std::string text = std::string("tarnwick-replay 2\r\nscores none\r\n") + c.line +
+                             c.lineEnd +
+                             (std::string_view(c.lineEnd).ends_with("\n") ? "key \"s\"\n" : "");
+    const std::filesystem::path file = folder / "run";
+    std::ofstream(file, std::ios::binary) << text;
+    for (const bool fromDisk : {false, true}) {
+      const std::string how = std::string(c.name) + (fromDisk ? " (file)" : " (text)");
+      try {
+        ReplayPlayer player = fromDisk ? ReplayPlayer(file) : ReplayPlayer::fromText(text, "run");
+        EXPECT_TRUE(c.taken) << how << ": a line over the limit was read";
+        if (std::string_view(c.lineEnd).ends_with("\n")) {
+          EXPECT_EQ(player.nextKey(), "s") << how;
+        }
+      } catch (const ReplayFormatError& error) {
+        EXPECT_FALSE(c.taken) << how << ": " << error.what();
+        const std::string what = error.what();
+        EXPECT_TRUE(what.ends_with(tooLong.substr(3))) << how << ": " << what;
+      }
     }
   }
 }
@@ -368,9 +396,9 @@ TEST(ReplayPlayerFile, AMissingFileSaysSo) {
   } catch (const ReplayFormatError&) {
     ADD_FAILURE() << "a missing file is not a format fault";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(
-        std::string(error.what()).find("cannot read the replay /nonexistent/tarnwick/run.replay"),
-        std::string::npos)
+    EXPECT_NE(std::string(error.what())
+                  .find("cannot read the replay \"/nonexistent/tarnwick/run.replay\""),
+              std::string::npos)
         << error.what();
   }
 }
@@ -387,7 +415,7 @@ TEST(ReplayPlayerFile, AFolderSaysSo) {
     ADD_FAILURE() << "read a folder";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()),
-              "cannot read the replay " + folder.path().string() + ": Is a directory");
+              "cannot read the replay " + console::quoteName(folder.path()) + ": Is a directory");
   }
 }
 
@@ -440,7 +468,8 @@ TEST(ReplayRecorderFile, NeverWritesOverWhatIsNotAReplay) {
       EXPECT_EQ(readBytes(file), "tarnwick-replay 2\nscores none\nkey \"s\"\n");
     } catch (const std::runtime_error& error) {
       ASSERT_NE(c.why, nullptr) << error.what();
-      EXPECT_EQ(std::string(error.what()), "will not record over " + file.string() + ": " + c.why);
+      EXPECT_EQ(std::string(error.what()),
+                "will not record over " + console::quoteName(file) + ": " + c.why);
       if (std::filesystem::is_regular_file(file)) {
         EXPECT_EQ(readBytes(file), before);
       }

@@ -40,7 +40,8 @@ TEST(ReplayPlayerPipe, IsReadAsTheRunAsksAndRefusesADamagedLineWhereItStands) {
     player.nextKey();
     ADD_FAILURE() << "a damaged line was played";
   } catch (const ReplayFormatError& error) {
-    EXPECT_EQ(std::string(error.what()), fifo.string() + " line 5: unknown item \"mouse\"");
+    EXPECT_EQ(std::string(error.what()),
+              console::quoteName(fifo) + " line 5: unknown item \"mouse\"");
   }
 }
 
@@ -88,9 +89,9 @@ TEST(ReplayPlayerPipe, LineNumbersCountPastTwoToTheThirtyOne) {
     player.nextKey();
     ADD_FAILURE() << "a damaged line was played";
   } catch (const ReplayFormatError& error) {
-    EXPECT_EQ(
-        std::string(error.what()),
-        fifo.string() + " line " + std::to_string(2 + EmptyLines + 1) + ": unknown item \"mouse\"");
+    EXPECT_EQ(std::string(error.what()), console::quoteName(fifo) + " line " +
+                                             std::to_string(2 + EmptyLines + 1) +
+                                             ": unknown item \"mouse\"");
   }
 }
 

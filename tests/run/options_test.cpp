@@ -1,11 +1,14 @@
-// The command line: every option in both GNU forms, and each mistake's message.
+// The command line: every option in both GNU forms, each mistake's message, and --help.
 #include "run/options.h"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "run/front_ends.h"
 
 namespace tarnwick::run {
 namespace {
@@ -71,11 +74,28 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
   const Case cases[] = {
       {{"--record"}, "tarnwick: --record needs a file name\n"},
       {{"--mute", "--replay"}, "tarnwick: --replay needs a file name\n"},
-      {{"--bogus"}, "tarnwick: unknown option '--bogus'\n"},
-      {{"-x"}, "tarnwick: unknown option '-x'\n"},
-      {{"--re", "f"}, "tarnwick: unknown option '--re'\n"},  // record or replay?
-      {{"play"}, "tarnwick: unknown option 'play'\n"},
-      {{"--mute", "extra"}, "tarnwick: unknown option 'extra'\n"},
+      {{"--bogus"}, "tarnwick: unknown option \"--bogus\"; try --help\n"},
+      {{"--bogus=x"}, "tarnwick: unknown option \"--bogus=x\"; try --help\n"},
+      {{"-x"}, "tarnwick: unknown option \"-x\"; try --help\n"},
+      {{"-hx"}, "tarnwick: unknown option \"-x\"; try --help\n"},
+      {{"--\x1b]0;X\x07"}, "tarnwick: unknown option \"--\\x1b]0;X\\x07\"; try --help\n"},
+      {{"--re", "f"},
+       "tarnwick: option \"--re\" could be --record, --replay or --replay-link; try --help\n"},
+      {{"--h"}, "tarnwick: option \"--h\" could be --headless or --help; try --help\n"},
+      {{"--s=x"}, "tarnwick: option \"--s\" could be --scores or --screenshot; try --help\n"},
+      {{"--"}, ""},  // the end of the options: nothing follows, nothing is wrong
+      {{"--mute=yes"}, "tarnwick: --mute takes no value; try --help\n"},
+      {{"--mu=yes"}, "tarnwick: --mute takes no value; try --help\n"},
+      {{"play"}, "tarnwick: \"play\" is not an option; try --help\n"},
+      {{"--mute", "extra"}, "tarnwick: \"extra\" is not an option; try --help\n"},
+      {{"--mute", "a\rb\nc"}, "tarnwick: \"a\\x0db\\x0ac\" is not an option; try --help\n"},
+      {{"--rec"}, "tarnwick: --record needs a file name\n"},
+      {{"--scores="}, "tarnwick: --scores needs a file name, and \"\" names none\n"},
+      {{"--scores", ""}, "tarnwick: --scores needs a file name, and \"\" names none\n"},
+      {{"--window", "--terminal"}, "tarnwick: choose one of --terminal, --window and --headless\n"},
+      {{"--terminal", "--font", "f"}, "tarnwick: --font goes with --window\n"},
+      {{"--replay", "r", "--headless", "--screenshot", "s.png"},
+       "tarnwick: --screenshot goes with --window\n"},
       {{"--record", "a", "--replay", "b"},
        "tarnwick: --record and --replay cannot be used together\n"},
       {{"--headless"}, "tarnwick: --headless goes with --replay\n"},
@@ -84,13 +104,18 @@ TEST(Options, MistakesAreRefusedWithOneLineThatSaysWhy) {
       {{"--replay", "r", "--scores", "a"},
        "tarnwick: a replay plays against the scores it recorded; --scores does not go with "
        "--replay\n"},
+      {{"--replay-link"}, "tarnwick: --replay-link needs a file name\n"},
+      {{"--replay-link", "r", "--mute"}, "tarnwick: --replay-link goes alone\n"},
+      {{"--replay", "a", "--replay-link", "r"}, "tarnwick: --replay-link goes alone\n"},
+      {{"--replay-link", "r", "https://a.example/", "extra"},
+       "tarnwick: \"extra\" is not an option; try --help\n"},
       {{"--user-scores", "--replay", "r"},
        "tarnwick: a replay plays against the scores it recorded; --user-scores does not go with "
        "--replay\n"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = parse(c.words);
-    EXPECT_FALSE(parsed.options) << c.message;
+    EXPECT_EQ(bool(parsed.options), c.message.empty()) << c.message;
     EXPECT_EQ(parsed.errors, c.message);
   }
 }
@@ -109,11 +134,34 @@ TEST(Options, TheScoreFileOptions) {
   EXPECT_FALSE(user.options->scores);
 }
 
+TEST(Options, TheFrontEndOptions) {
+  for (const FrontEndRow& row : FrontEndRows) {
+    const Parsed parsed = parse({std::string(row.option)});
+    ASSERT_TRUE(parsed.options) << parsed.errors;
+    EXPECT_EQ(parsed.options->frontEnd, row.name);
+  }
+  const Parsed none = parse({"--mute"});
+  ASSERT_TRUE(none.options);
+  EXPECT_EQ(none.options->frontEnd, "");
+}
+
+TEST(Options, AReplayLinkTakesThePageAfterTheFile) {
+  const Parsed alone = parse({"--replay-link", "run.replay"});
+  ASSERT_TRUE(alone.options) << alone.errors;
+  EXPECT_EQ(alone.options->replayLink, std::filesystem::path("run.replay"));
+  EXPECT_FALSE(alone.options->linkPage);
+  const Parsed page = parse({"--replay-link=run.replay", "https://a.example/t/"});
+  ASSERT_TRUE(page.options) << page.errors;
+  EXPECT_EQ(page.options->replayLink, std::filesystem::path("run.replay"));
+  EXPECT_EQ(page.options->linkPage, "https://a.example/t/");
+}
+
 TEST(Options, TheUsageNamesEveryOption) {
-  const std::string text(usage());
-  for (const char* option :
-       {"--mute", "--record FILE", "--replay FILE", "--headless", "--help", "--version",
-        "--scores FILE", "--user-scores", "--window", "--terminal", "--font FILE"}) {
+  const FrontEnds frontEnds{std::span<const console::FrontEndEntry* const>{}};
+  const std::string text(usage(frontEnds));
+  for (const char* option : {"--mute", "--record FILE", "--replay FILE", "--headless", "--help",
+                             "--version", "--scores FILE", "--user-scores", "--window",
+                             "--terminal", "--font FILE", "--replay-link FILE [PAGE-URL]"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }

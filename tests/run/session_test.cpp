@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/error_stop.h"
 #include "console/headless_backend.h"
 #include "console/keys.h"
 #include "support/temp_dir.h"
@@ -68,7 +69,7 @@ class RecordingStore : public halloffame::ScoreStore {
     halloffame::SaveResult result;
     result.slot = halloffame::mergeEntry(result.table, {}, entry);
     result.written = problem.empty();
-    result.problem = problem;
+    result.problem = halloffame::FileNotice{problem, {}};
     return result;
   }
 };
@@ -106,6 +107,34 @@ TEST_F(SessionTest, AReplaySavesIntoItsPrivateCopyNotTheFrontEndsStore) {
       << "the replay did not reach the hall of fame";
   EXPECT_TRUE(store.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(ScoreFileName));
+}
+
+// A replay the front end read itself (the page's) plays as the file would: to the golden
+// screen and score, against its own scores, not the front end's store; the watch hears the
+// title menu left once and each game's end as it ends.
+TEST_F(SessionTest, AReplayReadByTheFrontEndPlaysAsItsFileAndIsWatched) {
+  const std::filesystem::path golden =
+      std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests/replays/hall_of_fame.replay";
+  const std::string out =
+      testing::readBytes(std::filesystem::path(golden).replace_extension(".out"));
+  testing::writeBytes(ScoreFileName, "\"ZED\",999999\r\n");
+  Session session(Options{},
+                  replay::ReplayPlayer::fromText(testing::readBytes(golden), "hall_of_fame"));
+  RecordingStore store;
+  session.setScoreStore(store);
+  std::vector<std::string> heard;
+  session.setWatch({[&] { heard.push_back("games begin"); },
+                    [&](float score) { heard.push_back("game over " + std::to_string(score)); }});
+  HeadlessBackend backend;
+  EXPECT_EQ(session.play(backend, {}), console::ExitOk);
+  ASSERT_TRUE(session.lastScore());
+  EXPECT_EQ(session.lastScreen().toText() +
+                "Score: " + std::to_string(static_cast<long>(*session.lastScore())) + "\n",
+            out);
+  EXPECT_EQ(heard, (std::vector<std::string>{"games begin",
+                                             "game over " + std::to_string(*session.lastScore())}));
+  EXPECT_TRUE(store.calls.empty());
+  EXPECT_EQ(testing::readBytes(ScoreFileName), "\"ZED\",999999\r\n");
 }
 
 }  // namespace

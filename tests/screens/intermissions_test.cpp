@@ -194,6 +194,10 @@ TEST(EscapeSummary, EscapeLeavesAndEveryOtherKeyPlaysAgain) {
       {console::extendedKey(1), 1},
       {console::extendedKey(console::scan::F1), 1},
       {console::extendedKey(console::scan::Insert), 1},
+      {console::plainKey('\n'), 1},    // Ctrl+J
+      {console::extendedKey(45), 1},   // Alt+X
+      {console::extendedKey(21), 1},   // Alt+Y
+      {console::extendedKey(129), 1},  // Alt+0
   };
   for (const Case& c : cases) {
     SummaryRun run;

@@ -263,6 +263,8 @@ TEST(ChooseSpeed, KeysOtherThanDigitsAndEscapeAreIgnored) {
                                     console::extendedKey(0x47),
                                     console::extendedKey(console::scan::F1),
                                     console::extendedKey(console::scan::Delete),
+                                    console::extendedKey(123),  // Alt+4
+                                    "\n",                       // Ctrl+J
                                     "\x01"};
   for (const Key& key : ignored) {
     MenuRun run;

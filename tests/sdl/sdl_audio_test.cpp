@@ -178,6 +178,30 @@ TEST(SquareWaveVoice, FrozenClockHoldsTheSoundUntilItMovesAgain) {
   EXPECT_NEAR(sounding, samplesOf(0.4), 3 * Ramp);
 }
 
+// The device may pause only once the voice holds nothing and its fade has reached zero:
+// paused any sooner, the wave would stop mid-swing (a click) or a note would be lost.
+TEST(SquareWaveVoice, SilentOnlyOnceTheLastNoteHasFadedOut) {
+  SquareWaveVoice voice(Rate, Buffer);
+  EXPECT_TRUE(voice.silent());
+  voice.schedule({0.05, 0.1, 440});
+  EXPECT_FALSE(voice.silent());  // ahead of its start
+  std::int16_t out[1];
+  double t = 0;
+  std::size_t lastSounding = 0, firstSilent = 0;
+  for (std::size_t i = 1; i <= samplesOf(0.3); ++i, t += 1.0 / Rate) {
+    voice.render(out, 1, t + Buffer);
+    if (out[0] != 0) lastSounding = i;
+    if (voice.silent() && firstSilent == 0) firstSilent = i;
+    if (firstSilent != 0) {
+      EXPECT_TRUE(voice.silent()) << "sample " << i;
+    }
+  }
+  ASSERT_NE(lastSounding, 0u);
+  EXPECT_NEAR(lastSounding, samplesOf(0.15) + Ramp, 2);
+  EXPECT_GT(firstSilent, lastSounding);
+  EXPECT_LE(firstSilent, lastSounding + 2);
+}
+
 // Makes SDL write its samples into a file of our own, through the disk driver.
 class DiskAudio : public ::testing::Test {
  protected:
@@ -223,15 +247,27 @@ struct Heard {
 };
 const Heard Expected[] = {{65, 0.21875}, {1319, 0.21875}, {1480, 0.21875}, {60, 3 / 18.2}};
 
-void playKnownString(GameClock& clock, AudioOut& audio) {
+// Whether the device pauses, once what it was given has been heard, within a long while.
+bool pausesAfterTheSound(const SdlAudio& audio) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!audio.paused()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Plays the string and the tone, and waits until the device has paused after them.
+void playKnownString(GameClock& clock, SdlAudio& audio) {
   SoundService sound(clock, audio);
   sound.playMusic(KnownString);
   sound.playTone(60, 3);
-  clock.sleepUntil(clock.now() + 0.75 + 3 / 18.2 + 0.1);
+  EXPECT_TRUE(pausesAfterTheSound(audio));
 }
 
 // The device paces the clock: each callback moves it on by one buffer, so the test
-// measures exactly what the voice rendered, however slowly the machine runs.
+// measures exactly what the voice rendered, however slowly the machine runs. Once the
+// sound is over the device pauses, and with it the clock.
 TEST_F(DiskAudio, WrittenSamplesHoldTheStringsPitchesAndDurations) {
   auto callbacks = std::make_shared<std::atomic<long>>(0);
   auto frames = std::make_shared<std::atomic<int>>(Frames);
@@ -289,6 +325,62 @@ TEST_F(DiskAudio, InStepWithARealClock) {
     EXPECT_LE(seconds, Expected[i].seconds + 2 * SquareWaveVoice::RampSeconds + 0.0005);
     EXPECT_GE(seconds, Expected[i].seconds / 2);
   }
+}
+
+// Silent from the start, then three notes, with the time between them passing while the
+// device is paused (long pauses, and one shorter than the drift the voice allows): the
+// clock is the device's buffers plus that time. The device takes no buffer while paused,
+// and each note, woken for, is heard in full, from the buffer after the one that woke it,
+// as in steady play: the note is not late (a late resume would skip its beginning, or play
+// it behind the clock), and it starts from silence with its fade in.
+TEST_F(DiskAudio, PausedWhileSilentAndWokenAheadOfEachNote) {
+  auto callbacks = std::make_shared<std::atomic<long>>(0);
+  auto away = std::make_shared<std::atomic<long>>(0);  // whole buffers passed while paused
+  auto clockAt = [=](long buffers) {
+    return static_cast<double>(buffers + away->load()) * Frames / Rate;
+  };
+  std::string whyNot;
+  auto audio = SdlAudio::open([=] { return clockAt(callbacks->fetch_add(1)); }, whyNot);
+  ASSERT_NE(audio, nullptr) << whyNot;
+  ASSERT_EQ(audio->bufferFrames(), Frames);
+  ASSERT_EQ(audio->sampleRate(), Rate);
+  PolledClock clock([=] { return clockAt(callbacks->load()); });
+  SoundService sound(clock, *audio);
+
+  ASSERT_TRUE(pausesAfterTheSound(*audio));  // nothing to play yet
+  struct Note {
+    long awayBuffers;
+    int frequency;
+    double ticks;
+  };
+  // The last pause is shorter than the drift the voice allows: the note is not late by it.
+  const Note notes[] = {{400, 440, 4}, {1000, 1000, 2}, {2, 523, 2}};
+  std::vector<long> resumedAt;  // samples written when each note was scheduled
+  for (const Note& note : notes) {
+    const long before = callbacks->load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // some 8 buffers' time
+    EXPECT_EQ(callbacks->load(), before) << "the paused device took buffers";
+    away->fetch_add(note.awayBuffers);
+    resumedAt.push_back(before * Frames);
+    sound.playTone(note.frequency, note.ticks);
+    ASSERT_TRUE(pausesAfterTheSound(*audio));
+  }
+  audio.reset();
+
+  const Samples samples = written();
+  std::vector<Segment> segments = segmentsOf(samples, Rate, 40);
+  ASSERT_EQ(segments.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE("note " + std::to_string(i));
+    EXPECT_NEAR(segments[i].frequency, notes[i].frequency, notes[i].frequency * 0.005);
+    const double seconds = static_cast<double>(segments[i].length) / Rate;
+    EXPECT_NEAR(seconds, notes[i].ticks / 18.2 + SquareWaveVoice::RampSeconds, 0.0005);
+    EXPECT_EQ(static_cast<long>(segments[i].begin), resumedAt[i] + Frames);
+    EXPECT_LT(std::abs(samples[segments[i].begin]), SquareWaveVoice::Amplitude / 10);
+  }
+  // After the last note nothing but its fade and the silence of that buffer was written.
+  const std::size_t end = segments[2].begin + segments[2].length;
+  EXPECT_LE(samples.size() - end, static_cast<std::size_t>(2 * Frames));
 }
 
 TEST_F(DiskAudio, LeavesTheSignalsToTheGame) {

@@ -57,6 +57,37 @@ TEST(SdlKeys, ScanCodesAreThePhysicalKeys) {
     EXPECT_EQ(pcKeyOf(c.scancode), c.key) << SDL_GetScancodeName(c.scancode);
 }
 
+// With Alt, a letter key stands for the letter its layout types (its place, where that is
+// no Latin letter), a key of the top row for its digit.
+TEST(SdlKeys, TheLetterOrDigitOfAKeyWithAlt) {
+  struct Case {
+    const char* name;
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    char character;
+  };
+  const Case cases[] = {
+      {"x", SDL_SCANCODE_X, SDLK_x, 'x'},
+      {"a at the place of Q", SDL_SCANCODE_Q, SDLK_a, 'a'},
+      {"y at the place of Z", SDL_SCANCODE_Z, SDLK_y, 'y'},
+      {"a Cyrillic letter at F", SDL_SCANCODE_F, 0x430, 'f'},
+      {"a comma at the place of M", SDL_SCANCODE_M, SDLK_COMMA, 0},
+      {"m at the place of the semicolon", SDL_SCANCODE_SEMICOLON, SDLK_m, 'm'},
+      {"1", SDL_SCANCODE_1, SDLK_1, '1'},
+      {"& at the place of 1", SDL_SCANCODE_1, SDLK_AMPERSAND, '1'},
+      {"0", SDL_SCANCODE_0, SDLK_0, '0'},
+      {"keypad 1", SDL_SCANCODE_KP_1, SDLK_KP_1, 0},
+      {"minus", SDL_SCANCODE_MINUS, SDLK_MINUS, 0},
+      {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 0},
+  };
+  for (const Case& c : cases) {
+    SDL_Keysym key{};
+    key.scancode = c.scancode;
+    key.sym = c.sym;
+    EXPECT_EQ(letterOrDigitOf(key), c.character) << c.name;
+  }
+}
+
 TEST(SdlKeys, ModifierStates) {
   struct Case {
     std::uint16_t keymod;

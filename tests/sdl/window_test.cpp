@@ -279,6 +279,24 @@ TEST_F(WindowTest, KeysFromSdlsEvents) {
       {"two keys in a row",
        {keyDown(SDL_SCANCODE_S, 0, w), textInput("s", w), keyDown(SDL_SCANCODE_LEFT, 0, w)},
        {plainKey('s'), extendedKey(75)}},
+      // Alt with a letter or digit: the PC's extended key; the letter X11 types with it is
+      // no key of its own.
+      {"Alt+X", {keyDown(SDL_SCANCODE_X, KMOD_LALT, w)}, {extendedKey(45)}},
+      {"Alt+X with its text",
+       {keyDown(SDL_SCANCODE_X, KMOD_LALT, w), textInput("x", w)},
+       {extendedKey(45)}},
+      {"Alt+Shift+Y with its text",
+       {keyDown(SDL_SCANCODE_Y, KMOD_RALT | KMOD_LSHIFT, w), textInput("Y", w)},
+       {extendedKey(21)}},
+      {"Alt+1, then 2 typed",
+       {keyDown(SDL_SCANCODE_1, KMOD_LALT, w), keyDown(SDL_SCANCODE_2, 0, w), textInput("2", w)},
+       {extendedKey(120), plainKey('2')}},
+      {"Ctrl+J, Ctrl+G",
+       {keyDown(SDL_SCANCODE_J, KMOD_LCTRL, w), keyDown(SDL_SCANCODE_G, KMOD_RCTRL, w)},
+       {plainKey(10), plainKey(7)}},
+      {"Ctrl+Alt+Q (AltGr) types its text",
+       {keyDown(SDL_SCANCODE_Q, KMOD_LCTRL | KMOD_RALT, w), textInput("@", w)},
+       {plainKey('@')}},
   };
   for (const Case& c : cases) {
     for (const SDL_Event& event : c.events) push(event);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cwchar>
 #include <map>
 
 #include "frontends/terminal/terminal_caps.h"
@@ -182,9 +183,28 @@ TEST(TerminalKeys, ByteSequencesOfXtermRxvtTmuxAndTheLinuxConsole) {
       // Escape, Enter, Backspace and text.
       {"lone Escape", "\033", {Escape}},
       {"two Escapes", "\033\033", {Escape, Escape}},
-      {"Escape then a letter", "\033q", {Escape, ch('q')}},
+      // Alt with a letter or digit as ESC and it (metaSendsEscape, tmux, VTE, the Linux
+      // console): the PC's extended keys, whatever the case; with anything else, Escape and
+      // the character.
+      {"Alt+X", "\033x", {ext(45)}},
+      {"Alt+Shift+X", "\033X", {ext(45)}},
+      {"Alt+Q, Alt+M", "\033q\033m", {ext(16), ext(50)}},
+      {"Alt+1, Alt+9, Alt+0", "\0331\0339\0330", {ext(120), ext(128), ext(129)}},
+      {"ESC O and ESC [ still lead sequences", "\033Oa\033[A", {ext(141), ext(72)}},
+      {"Escape, then Alt+Y", "\033\033y", {Escape, ext(21)}},
+      {"Alt+minus is Escape and the minus", "\033-", {Escape, ch('-')}},
+      {"Alt+Space is Escape and the space", "\033 ", {Escape, ch(' ')}},
+      {"Alt+e-acute is Escape and the letter", "\033\xC3\xA9", {Escape, ch('\x82')}},
+      {"Alt+Ctrl+A is Escape and Ctrl+A", "\033\x01", {Escape, ch(1)}},
+      // Alt as the eighth bit, in UTF-8: bytes that start no character.
+      {"Meta+x (an invalid lead)", "\xF8", {ext(45)}},
+      {"Meta+A (an overlong lead)", "\xC1", {ext(30)}},
+      {"Meta+1 (a stray continuation byte)", "\xB1", {ext(120)}},
+      {"Meta+a (a lead whose character never comes)", "\xE1", {ext(30)}},
+      {"Meta+C, then a letter", "\xC3q", {ext(46), ch('q')}},
+      {"Meta with a sign is no key of its own", "\xAD\xFF", {ch('?'), ch('?')}},
       {"Enter", "\r", {Enter}},
-      {"Ctrl+J", "\n", {Enter}},
+      {"Ctrl+J is the line feed, 10", "\n", {ch(10)}},
       {"Backspace (DEL)", "\x7F", {Backspace}},
       {"Backspace (Ctrl+H)", "\b", {Backspace}},
       {"Ctrl+A, Ctrl+B, Ctrl+Z as on the PC", "\x01\x02\x1A", {ch(1), ch(2), ch(26)}},
@@ -195,7 +215,7 @@ TEST(TerminalKeys, ByteSequencesOfXtermRxvtTmuxAndTheLinuxConsole) {
        "\xC3\xA9\xC3\x9C\xC2\xA3",
        {ch('\x82'), ch('\x9A'), ch('\x9C')}},
       {"UTF-8 without one", "\xE2\x82\xAC\xC5\x93", {ch('?'), ch('?')}},
-      {"invalid UTF-8", "\xC3(", {ch('?'), ch('(')}},
+      {"invalid UTF-8", "\xDB(", {ch('?'), ch('(')}},
   };
   for (const ByteCase& c : cases) {
     EXPECT_EQ(show(decodeBytes(c.bytes)), show(c.keys)) << c.name;
@@ -286,18 +306,66 @@ TEST(TerminalKeys, CharactersSplitAcrossReadsStayWhole) {
   }
 }
 
+// What comes within the escape delay is one key: ESC and a letter are Alt with it, and a
+// lead byte with its continuation one character; after the delay, ESC is the Escape key and
+// a lead alone the terminal's Meta. "" stands for the delay passing with nothing read.
+TEST(TerminalKeys, WhatComesWithinTheEscapeDelayIsOneKey) {
+  struct DelayCase {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<Key> keys;
+  };
+  const std::vector<DelayCase> cases = {
+      {"ESC and x in one read", {"\033x"}, {ext(45)}},
+      {"ESC and x in two reads", {"\033", "x"}, {ext(45)}},
+      {"ESC, the delay, x", {"\033", "", "x"}, {Escape, ch('x')}},
+      {"ESC, the delay, ESC, the delay", {"\033", "", "\033", ""}, {Escape, Escape}},
+      {"ESC O, the delay: Alt+Shift+O", {"\033O", ""}, {ext(24)}},
+      {"ESC O and A in two reads: Up", {"\033O", "A"}, {ext(72)}},
+      {"a lead and its continuation in two reads", {"\xC3", "\xA9"}, {ch('\x82')}},
+      {"a lead, the delay: Meta+a", {"\xE1", ""}, {ext(30)}},
+      {"a lead, the delay, a continuation", {"\xE1", "", "\x81"}, {ext(30), ch('?')}},
+      {"two bytes of three, the delay", {"\xE2\x94", "", "q"}, {ch('?'), ch('?'), ch('q')}},
+  };
+  for (const DelayCase& c : cases) {
+    KeyDecoder decoder;
+    InputText text(true);
+    auto delay = [&] {
+      text.endOfInput(decoder);
+      decoder.endOfInput();
+    };
+    for (const std::string& read : c.reads) {
+      if (read.empty()) {
+        delay();
+      } else {
+        text.feed(read, decoder);
+      }
+    }
+    delay();
+    std::vector<Key> keys;
+    while (auto key = decoder.takeKey()) keys.push_back(*key);
+    EXPECT_EQ(show(keys), show(c.keys)) << c.name;
+  }
+}
+
 // Outside UTF-8 the locale's own encoding is read: in Latin-1 each byte is a character.
 TEST(TerminalKeys, ALocaleWithoutUtf8ReadsItsOwnEncoding) {
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   if (std::setlocale(LC_CTYPE, "C") == nullptr) GTEST_SKIP() << "no C locale";
+  // The C locale's ASCII reads no high byte as text: one is the terminal's Meta.
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  const bool highBytesAreText = std::mbrtowc(&wide, "\xF8", 1, &state) == 1;
   KeyDecoder decoder;
   InputText text(false);
-  text.feed("ab\033[A", decoder);
+  text.feed("ab\033[A\xF8\xB1", decoder);
+  text.endOfInput(decoder);
   decoder.endOfInput();
   std::vector<Key> keys;
   while (auto key = decoder.takeKey()) keys.push_back(*key);
   std::setlocale(LC_CTYPE, before.c_str());
-  EXPECT_EQ(show(keys), show(std::vector<Key>{ch('a'), ch('b'), ext(72)}));
+  if (highBytesAreText) GTEST_SKIP() << "this C library reads high bytes as text in C";
+  EXPECT_EQ(show(keys), show(std::vector<Key>{ch('a'), ch('b'), ext(72), ext(45), ext(120)}));
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ std::vector<KeyCase> keyCases(const std::string& term) {
       {"Insert Delete", "\033[2~\033[3~", {"0052", "0053"}},
       {"Ctrl+A and Ctrl+2", std::string("\x01\0", 2), {"01", "0003"}},
       {"an unknown sequence types nothing", "\033[99;7Zy", {"79"}},
+      {"Ctrl+J", "\n", {"0a"}},
+      // Alt with a letter or digit, as ESC and it, or with the eighth bit set (raw bytes in
+      // UTF-8: a byte that starts no character, or a lead cut off).
+      {"Alt+X Alt+Shift+Z Alt+5", "\033x\033Z\0335", {"002d", "002c", "007c"}},
+      {"Meta+x Meta+a", "\xF8\xE1", {"002d", "001e"}},
+      {"Alt+minus is Escape and the minus", "\033-", {"1b", "2d"}},
   };
   if (term == "linux") {
     cases.push_back({"cursor keys", "\033[A\033[B\033[C\033[D", {"0048", "0050", "004d", "004b"}});
@@ -199,10 +205,11 @@ TEST(TerminalSession, ATerminalThatCannotDrawTheScreenIsRefusedWithStatus2) {
   };
   const TermCase cases[] = {
       {"dumb",
-       "(TERM=dumb, which cannot move the cursor, clear the screen or scroll part of the "
+       "(TERM=\"dumb\", which cannot move the cursor, clear the screen or scroll part of the "
        "screen): set TERM"},
-      {"vt52", "(TERM=vt52, which cannot scroll part of the screen): set TERM"},
-      {"no-such-terminal", "(TERM=no-such-terminal): set TERM"},
+      {"vt52", "(TERM=\"vt52\", which cannot scroll part of the screen): set TERM"},
+      {"no-such-terminal", "(TERM=\"no-such-terminal\"): set TERM"},
+      {"\x1b]0;PWNED\x07", "(TERM=\"\\x1b]0;PWNED\\x07\"): set TERM"},  // named quoted
       {"ansi", ""},
   };
   for (const TermCase& c : cases) {
@@ -224,6 +231,61 @@ TEST(TerminalSession, ATerminalThatCannotDrawTheScreenIsRefusedWithStatus2) {
     EXPECT_EQ(out.find('\033'), std::string::npos) << c.term << ": something was drawn: " << out;
     EXPECT_TRUE(sameSettings(session.settings(), session.initialSettings())) << c.term;
   }
+}
+
+// The game itself on a pty, its keys typed as terminals send them: Alt as ESC and the
+// letter or with the eighth bit set, Ctrl+J as the line feed. The recording holds the PC's
+// keys; the pit goes on; on the escape summary Alt+Y plays again.
+TEST(TerminalSession, AltLettersAndCtrlJReachTheGameAsThePcsKeys) {
+  const std::string recording = tempPath("alt.replay"), scores = tempPath("alt.sco");
+  std::remove(recording.c_str());
+  std::remove(scores.c_str());
+  PtySession session({TARNWICK_BINARY, "--mute", "--record", recording, "--scores", scores},
+                     "xterm-256color");
+  auto shows = [&](const char* text, std::size_t from) {
+    return session.pumpUntil(
+        [&] { return session.output().find(text, from) != std::string::npos; });
+  };
+  // The recording's key lines so far.
+  auto keyLines = [&] {
+    std::vector<std::string> keys;
+    for (const std::string& line : readLines(recording)) {
+      if (line.starts_with("key ")) keys.push_back(line);
+    }
+    return keys;
+  };
+  // Types `bytes` and waits for the game to read one more key.
+  auto press = [&](const std::string& bytes) {
+    const std::size_t before = keyLines().size();
+    session.type(bytes);
+    return session.pumpUntil([&] { return keyLines().size() > before; });
+  };
+  ASSERT_TRUE(shows("Choose one:", 0)) << session.output();
+  ASSERT_TRUE(press("s"));
+  ASSERT_TRUE(shows("SCORE", 0));
+  const std::size_t inPit = session.output().size();
+  ASSERT_TRUE(press("\033x"));  // Alt+X as ESC and the letter
+  ASSERT_TRUE(press("\xF8"));   // Meta+x, the eighth bit set: a byte that starts no character
+  ASSERT_TRUE(press("\0331"));  // Alt+1
+  ASSERT_TRUE(press("\n"));     // Ctrl+J
+  session.pump(0.2);
+  EXPECT_EQ(session.output().find("escape again", inPit), std::string::npos) << "the pit was left";
+
+  ASSERT_TRUE(press("\033"));  // Escape alone: the summary
+  ASSERT_TRUE(shows("escape again", inPit));
+  const std::size_t atSummary = session.output().size();
+  ASSERT_TRUE(press("\033y"));  // Alt+Y plays again
+  ASSERT_TRUE(shows("SCORE", atSummary)) << "no new game";
+  const std::size_t newGame = session.output().size();
+  ASSERT_TRUE(press("\033"));
+  ASSERT_TRUE(shows("escape again", newGame));
+  session.type("\033");
+  EXPECT_EQ(session.waitForEnd(), 0);
+  EXPECT_EQ(keyLines(), (std::vector<std::string>{"key \"s\"", "key ext 45", "key ext 45",
+                                                  "key ext 120", "key \"\\x0a\"", "key esc",
+                                                  "key ext 21", "key esc", "key esc"}));
+  std::remove(recording.c_str());
+  std::remove(scores.c_str());
 }
 
 // The clock of the probe in clock mode after each key ("ready" line first).

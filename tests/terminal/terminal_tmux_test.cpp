@@ -125,7 +125,9 @@ TEST(KeysFromTmux, FunctionEditingAndModifiedKeysArriveAsThePcGaveThem) {
       {"C-Right", "0074"}, {"C-Home", "0077"}, {"C-End", "0075"},  {"C-PPage", "0084"},
       {"C-NPage", "0076"}, {"M-Up", "0098"},   {"M-Left", "009b"}, {"M-NPage", "00a1"},
       {"C-IC", "0092"},    {"C-DC", "0093"},   {"M-DC", "00a3"},   {"S-Up", "38"},
-      {"BTab", "000f"},    {"C-a", "01"},      {"C-@", "0003"},
+      {"BTab", "000f"},    {"C-a", "01"},      {"C-@", "0003"},    {"C-j", "0a"},
+      {"M-x", "002d"},     {"M-X", "002d"},    {"M-a", "001e"},    {"M-m", "0032"},
+      {"M-1", "0078"},     {"M-0", "0081"},
   };
   std::size_t seen = keyLog(tmux).size();
   for (const auto& c : cases) {

@@ -232,16 +232,60 @@ TEST(PcKeyboard, TextInCodePage437) {
   for (const Case& c : cases) EXPECT_EQ(show(keysForText(c.text)), show(c.keys)) << c.name;
 }
 
-// What a front end saw, in order: a press (key, modifiers) or a text, each at a time.
+// Alt with a letter or digit key is the PC's extended key; Shift changes nothing, and with
+// Ctrl (AltGr on some systems) or Meta there is none, so the key's text types.
+TEST(PcKeyboard, AltWithALetterOrDigit) {
+  const Modifiers AltShift{.shift = true, .alt = true}, AltMeta{.alt = true, .meta = true},
+      AltNum{.alt = true, .numLock = true};
+  const struct {
+    char character;
+    Modifiers modifiers;
+    std::optional<Key> game;
+  } cases[] = {
+      {'x', Alt, ext(45)},          {'X', AltShift, ext(45)},   {'q', Alt, ext(16)},
+      {'m', AltNum, ext(50)},       {'1', Alt, ext(120)},       {'0', Alt, ext(129)},
+      {'x', None, std::nullopt},    {'x', Shift, std::nullopt}, {'x', AltCtrl, std::nullopt},
+      {'x', AltMeta, std::nullopt}, {'-', Alt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(show(keyForAltPress(c.character, c.modifiers)), show(c.game)) << c.character;
+    EXPECT_EQ(show(keyForLetterPress(c.character, c.modifiers)), show(c.game)) << c.character;
+  }
+  // Ctrl alone with a letter: its control character; with a digit, nothing.
+  const Modifiers CtrlShift{.shift = true, .ctrl = true};
+  const struct {
+    char character;
+    Modifiers modifiers;
+    std::optional<Key> game;
+  } ctrlCases[] = {
+      {'a', Ctrl, ch(1)},
+      {'g', Ctrl, ch(7)},
+      {'j', Ctrl, ch(10)},
+      {'Z', CtrlShift, ch(26)},
+      {'1', Ctrl, std::nullopt},
+      {'a', AltCtrl, std::nullopt},
+      {'x', {.ctrl = true, .meta = true}, std::nullopt},
+  };
+  for (const auto& c : ctrlCases) {
+    EXPECT_EQ(show(keyForLetterPress(c.character, c.modifiers)), show(c.game)) << c.character;
+  }
+}
+
+// What a front end saw, in order: a press (key, modifiers), a letter key's press, or a
+// text, each at a time.
 struct Input {
   bool isText;
   PcKey key;
   Modifiers modifiers;
   const char* text;
   std::uint32_t time;
+  char letter = 0;
 };
 Input press(PcKey key, Modifiers modifiers = {}, std::uint32_t time = 0) {
   return Input{false, key, modifiers, "", time};
+}
+Input letterPress(char letter, Modifiers modifiers, std::uint32_t time = 0) {
+  return Input{false, PcKey::Other, modifiers, "", time, letter};
 }
 Input typed(const char* text, std::uint32_t time = 0) {
   return Input{true, PcKey::Other, {}, text, time};
@@ -295,14 +339,35 @@ TEST(KeyJoiner, EachKeyPressedGivesOneGameKey) {
       {"the echo across the wrap of the clock",
        {press(PcKey::Keypad8, Num, 0xFFFFFFF0u), typed("8", 0x10)},
        {ch('8')}},
+      // Alt with a letter: its extended key; the text a system may type with it is an echo.
+      {"Alt+X, no text", {letterPress('x', Alt)}, {ext(45)}},
+      {"Alt+X and its text", {letterPress('x', Alt), typed("x")}, {ext(45)}},
+      {"Alt+Shift+X and its text",
+       {letterPress('x', {.shift = true, .alt = true}), typed("X")},
+       {ext(45)}},
+      {"Alt+X and another text for it types",
+       {letterPress('x', Alt), typed("\xE2\x89\x88")},
+       {ext(45), ch('\xF7')}},
+      {"AltGr passing for Alt types its text",
+       {letterPress('q', Alt), typed("@")},
+       {ext(16), ch('@')}},
+      {"Alt+X, then a letter typed",
+       {letterPress('x', Alt), press(PcKey::Other), typed("y")},
+       {ext(45), ch('y')}},
+      {"Alt+1, then text long after",
+       {letterPress('1', Alt, 0), typed("1", KeyJoiner::EchoWindowMs + 1)},
+       {ext(120), ch('1')}},
+      {"AltGr (Ctrl+Alt) types its text", {letterPress('q', AltCtrl), typed("@")}, {ch('@')}},
+      {"a letter without Alt types its text", {letterPress('q', None), typed("q")}, {ch('q')}},
   };
   for (const Case& c : cases) {
     KeyJoiner joiner;
     std::vector<Key> keys;
     for (const Input& input : c.inputs) {
-      const std::vector<Key> got = input.isText
-                                       ? joiner.text(input.text, input.time)
-                                       : joiner.press(input.key, input.modifiers, input.time);
+      const std::vector<Key> got =
+          input.isText        ? joiner.text(input.text, input.time)
+          : input.letter != 0 ? joiner.letterPress(input.letter, input.modifiers, input.time)
+                              : joiner.press(input.key, input.modifiers, input.time);
       keys.insert(keys.end(), got.begin(), got.end());
     }
     EXPECT_EQ(show(keys), show(c.keys)) << c.name;

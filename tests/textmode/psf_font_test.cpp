@@ -12,6 +12,7 @@
 #include <random>
 
 #include "console/cp437.h"
+#include "console/quoted_text.h"
 #include "textmode/psf_builder.h"
 
 namespace tarnwick::textmode {
@@ -410,7 +411,7 @@ TEST_F(PsfFontFile, ReadsAFileAndNamesItInErrors) {
   std::ofstream(damaged, std::ios::binary) << "\x36\x04";
   const PsfLoad bad = PsfFont::load(damaged);
   EXPECT_FALSE(bad.font);
-  EXPECT_EQ(bad.error, "font " + damaged.string() + ": PSF1 header cut short");
+  EXPECT_EQ(bad.error, "font " + console::quoteName(damaged) + ": PSF1 header cut short");
 
   const std::filesystem::path plain = dir_ / "plain.psf";
   const Bytes noTable = testing::psf1(16, false, {});
@@ -419,7 +420,8 @@ TEST_F(PsfFontFile, ReadsAFileAndNamesItInErrors) {
              static_cast<std::streamsize>(noTable.size()));
   const Cp437Load noGlyphs = loadCp437Glyphs(plain);
   EXPECT_FALSE(noGlyphs.glyphs);
-  EXPECT_EQ(noGlyphs.error.rfind("font " + plain.string() + ": the font has no Unicode table", 0),
+  EXPECT_EQ(noGlyphs.error.rfind(
+                "font " + console::quoteName(plain) + ": the font has no Unicode table", 0),
             0u)
       << noGlyphs.error;
 }
@@ -444,7 +446,7 @@ TEST_F(PsfFontFile, RefusesWhatIsNotARegularFontFileWithoutBlocking) {
   for (const Case& c : cases) {
     const PsfLoad load = PsfFont::load(c.path);
     EXPECT_FALSE(load.font) << c.path;
-    EXPECT_EQ(load.error.rfind("font " + c.path.string() + ": ", 0), 0u) << load.error;
+    EXPECT_EQ(load.error.rfind("font " + console::quoteName(c.path) + ": ", 0), 0u) << load.error;
     EXPECT_NE(load.error.find(c.reason), std::string::npos) << load.error;
   }
 }

@@ -190,12 +190,15 @@ describe("the page", { concurrency: 6 }, () => {
       if (screenshots) await page.screenshot({ path: path.join(screenshots, "web-pit.png") });
       await loseAgainstTheWall(page);
       const sound = await page.evaluate(() => ({
-        state: Module.web.audio.state,
         tones: Module.web.toneLog.map((tone) => tone.frequency),
       }));
-      assert.equal(sound.state, "running");
       assert.ok(sound.tones.length > 0 && sound.tones.every((f) => f > 0),
                 `the wall's tones: ${sound.tones}`);
+      // The tones were heard: the audio clock ran past the last one's fade. Then the voice's
+      // oscillator is stopped and let go, and the audio context rests.
+      await page.waitForFunction(() => Module.web.oscillator === null &&
+                                       Module.web.audio.currentTime > Module.web.oscillatorEnd &&
+                                       Module.web.audio.state === "suspended");
 
       // The switch turns it off, gives the keys back to the game, and is remembered.
       await page.click("#sound");
@@ -247,7 +250,7 @@ describe("the page", { concurrency: 6 }, () => {
       const rows = table.split("\n");
       assert.match(rows[7], /1\. +99999 +ANN/, table);
       assert.match(rows[8], /2\. +\d+ +DOT/, table);
-      assert.match(rows[21], /The damaged score file was kept as tarnwick\.sco\.bad/, table);
+      assert.match(rows[21], /^Kept a copy of the damaged score file: "tarnwick\.sco\.bad" *$/, table);
       const stored = await storedFiles(page);
       assert.equal(stored["tarnwick.sco.bad"], damaged);
       assert.match(stored["tarnwick.sco"], /^"ANN",99999\r\n"DOT",\d+\r\n/);
@@ -312,7 +315,7 @@ describe("the page", { concurrency: 6 }, () => {
       await loseAgainstTheWall(page);
       const table = await enterAndLeave(page, "DOT");
       assert.match(table.split("\n")[7], /1\. +5000 +ZOë/, table);
-      assert.match(table.split("\n")[21], /kept as tarnwick\.sco\.bad/, table);
+      assert.match(table.split("\n")[21], /^Kept a copy of the damaged score file: "tarnwick\.sco\.bad" *$/, table);
       const stored = await storedFiles(page);
       assert.equal(stored["tarnwick.sco.bad"], '"ZO\x89",5000\r\n"BOB');
       assert.match(stored["tarnwick.sco"], /^"ZO\x89",5000\r\n"DOT",\d+\r\n/);
@@ -440,6 +443,27 @@ describe("the page", { concurrency: 6 }, () => {
     });
   });
 
+  test("Alt with a letter or digit is the game's: the pit goes on, the summary plays again", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await startGame(page);
+      // Whether the page took a keydown with Alt held for itself (prevented its default).
+      const altDown = (key, code) => page.evaluate(([key, code]) => !dispatchEvent(
+        new KeyboardEvent("keydown", { key, code, altKey: true, bubbles: true, cancelable: true })),
+        [key, code]);
+      for (const [key, code] of [["x", "KeyX"], ["1", "Digit1"], ["\u2248", "KeyX"]])
+        assert.equal(await altDown(key, code), true, `Alt with ${code} (${key}) went to the browser`);
+      assert.equal(await altDown("ArrowLeft", "ArrowLeft"), false, "Alt+Left is the browser's back");
+      const level = levelOf(await screenText(page));
+      await waitForScreen(page, (text) => levelOf(text) > level + 2);  // still in the pit
+      await page.keyboard.press("Escape");
+      await waitForScreen(page, (text) => text.includes("no honor in quitting"));
+      assert.equal(await altDown("y", "KeyY"), true);
+      await waitForScreen(page, (text) => levelOf(text) !== null);  // a new game's pit
+      assert.deepEqual(errors, []);
+    });
+  });
+
   test("Escape twice leaves the pit and the game, to a clear screen", async () => {
     await withBrowser(async ({ context, server }) => {
       const { page, errors } = await openPage(context, server.origin);
@@ -513,7 +537,7 @@ describe("the page against a huge stored table", { concurrency: 1 }, () => {
           console.log(`# ${name}: title ${title.toFixed(0)} ms, heap ${(own / MiB).toFixed(1)} MiB ` +
                       `at the title, ${(peak / MiB).toFixed(1)} MiB at most`);
           assert.equal(table.split("\n")[21].trimEnd(),
-                       "Score not saved: tarnwick.sco is larger than 64 KiB", table);
+                       'Score not saved: larger than 64 KiB: "tarnwick.sco"', table);
           assert.match(table.split("\n")[7], /1\. +\d+ +ANN/, table);
           assert.ok(peak - own < HeapAllowance,
                     `${name}: the heap grew by ${((peak - own) / MiB).toFixed(1)} MiB`);

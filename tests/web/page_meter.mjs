@@ -1,10 +1,14 @@
 // A benchmark harness, not a test: the browser page's cost in Debian's headless Chromium.
 // Reports the bundle's size (and gzipped), the time from the start of loading to the first
-// frame (median of fresh loads), and the CPU over a phase at the title menu and in a pit at
-// the default pace: the page's main thread (DevTools Performance.getMetrics TaskDuration and
-// ScriptDuration), its renderer process (ProcessTime) and all of Chromium's processes.
+// frame (median of fresh loads), and the CPU over a phase at the title menu, at the title with
+// the sound started and in a pit at the default pace: the page's main thread (DevTools
+// Performance.getMetrics TaskDuration and ScriptDuration), its renderer process (ProcessTime)
+// and all of Chromium's processes. Each beside its floor measured in the same run: a blank
+// page in the same browser and viewport. Every phase runs in N rounds, turn about; the
+// medians are shown.
 //
 //   TARNWICK_WEB_SITE=build-web node tests/web/page_meter.mjs [--seconds S] [--loads N]
+//       [--rounds N]                rounds of the phases (default 3)
 //       [--width W --height H]      the browser's viewport (default 1400 x 1100: a 1280 x 960 picture)
 import fs from "node:fs";
 import path from "node:path";
@@ -18,6 +22,7 @@ const option = (name, fallback) => {
 };
 const phaseSeconds = option("--seconds", 10);
 const loads = option("--loads", 7);
+const rounds = option("--rounds", 3);
 const viewport = { width: option("--width", 1400), height: option("--height", 1100) };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ticksPerSecond = 100;  // USER_HZ: /proc's CPU times
@@ -61,11 +66,28 @@ async function measure(page, profile, seconds) {
   await sleep(seconds * 1000);
   const after = await metrics(), cpuAfter = chromiumCpu(profile);
   const elapsed = (performance.now() - start) / 1000;
-  const share = (name) => (100 * (after[name] - before[name]) / elapsed).toFixed(2);
-  return `main thread tasks ${share("TaskDuration")} % of a core (scripts ${share("ScriptDuration")} %), ` +
-         `renderer process ${share("ProcessTime")} %, all of Chromium ` +
-         `${(100 * (cpuAfter - cpuBefore) / elapsed).toFixed(1)} %, JS heap ` +
-         `${(after.JSHeapUsedSize / 1048576).toFixed(1)} MiB`;
+  const share = (name) => 100 * (after[name] - before[name]) / elapsed;
+  await session.detach();
+  return {
+    tasks: share("TaskDuration"), scripts: share("ScriptDuration"), renderer: share("ProcessTime"),
+    chromium: 100 * (cpuAfter - cpuBefore) / elapsed, heap: after.JSHeapUsedSize / 1048576,
+  };
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The medians of a phase's rounds, and each beside the blank page's.
+function report(label, runs, floor) {
+  const m = (key) => median(runs.map((run) => run[key]));
+  const times = (key) => {
+    if (!floor) return "";
+    const blank = median(floor.map((run) => run[key]));
+    return blank > 0 ? ` (${(m(key) / blank).toFixed(1)} x blank)` : " (blank: 0)";
+  };
+  console.log(`${label}: main thread tasks ${m("tasks").toFixed(2)} % of a core (scripts ` +
+              `${m("scripts").toFixed(2)} %), renderer process ${m("renderer").toFixed(2)} %` +
+              `${times("renderer")}, all of Chromium ${m("chromium").toFixed(2)} %` +
+              `${times("chromium")}, JS heap ${m("heap").toFixed(1)} MiB`);
 }
 
 const files = ["index.html", "tarnwick.js", "tarnwick.wasm", "default8x16.glyphs"];
@@ -91,30 +113,50 @@ firstFrames.sort((a, b) => a - b);
 console.log(`first frame: median ${firstFrames[Math.floor(loads / 2)].toFixed(0)} ms after the ` +
             `start of loading (${firstFrames.map((t) => t.toFixed(0)).join(", ")} ms)`);
 
-for (;;) {
-  const browser = await launchBrowser(server.origin, viewport);
-  const profile = browser.profile;
-  const { page } = await openPage(browser.context, server.origin);
-  const canvas = await page.evaluate(() => [screen.width, document.getElementById("screen").width,
-                                            document.getElementById("screen").height]);
-  console.log(`the picture: ${canvas[1]} x ${canvas[2]}`);
-  await sleep(1000);
-  console.log(`title menu, ${phaseSeconds} s: ${await measure(page, profile, phaseSeconds)}`);
-  await page.keyboard.press("x");  // no choice of the menu's: only the sound starts
-  console.log(`title menu with the sound started, ${phaseSeconds} s: ` +
-              `${await measure(page, profile, phaseSeconds)}`);
-  await page.keyboard.press("s");  // starts the sound too
-  await waitForScreen(page, (text) => levelOf(text) !== null);
-  const startLevel = levelOf(await screenText(page));
-  const inPit = await measure(page, profile, phaseSeconds);
-  const endLevel = levelOf(await screenText(page));
-  await browser.close();
-  // The ship flies without a key: if it was lost before the phase ended, fly again.
-  if (endLevel !== null && endLevel > startLevel + phaseSeconds * 15) {
-    console.log(`in a pit at the default pace, ${phaseSeconds} s (level ${startLevel} to ` +
-                `${endLevel}): ${inPit}`);
-    break;
+const phases = { blank: [], title: [], sound: [], pit: [] };
+let pitLevels = "";
+for (let round = 0; round < rounds; ++round) {
+  {
+    const browser = await launchBrowser(server.origin, viewport);
+    const page = await browser.context.newPage();
+    await page.goto("about:blank");
+    await sleep(1000);
+    phases.blank.push(await measure(page, browser.profile, phaseSeconds));
+    await browser.close();
   }
-  console.log("the ship was lost during the phase; again");
+  for (;;) {
+    const browser = await launchBrowser(server.origin, viewport);
+    const profile = browser.profile;
+    const { page } = await openPage(browser.context, server.origin);
+    if (round === 0) {
+      const canvas = await page.evaluate(() => [document.getElementById("screen").width,
+                                                document.getElementById("screen").height]);
+      console.log(`the picture: ${canvas[0]} x ${canvas[1]}`);
+    }
+    await sleep(1000);
+    const title = await measure(page, profile, phaseSeconds);
+    await page.keyboard.press("x");  // no choice of the menu's: only the sound starts
+    const sound = await measure(page, profile, phaseSeconds);
+    await page.keyboard.press("s");  // starts the sound too
+    await waitForScreen(page, (text) => levelOf(text) !== null);
+    const startLevel = levelOf(await screenText(page));
+    const inPit = await measure(page, profile, phaseSeconds);
+    const endLevel = levelOf(await screenText(page));
+    await browser.close();
+    // The ship flies without a key: if it was lost before the phase ended, fly again.
+    if (endLevel !== null && endLevel > startLevel + phaseSeconds * 15) {
+      phases.title.push(title);
+      phases.sound.push(sound);
+      phases.pit.push(inPit);
+      pitLevels += ` ${startLevel}-${endLevel}`;
+      break;
+    }
+    console.log("the ship was lost during the phase; again");
+  }
 }
+const each = `${rounds} x ${phaseSeconds} s`;
+report(`blank page, ${each}`, phases.blank, null);
+report(`title menu, ${each}`, phases.title, phases.blank);
+report(`title menu with the sound started, ${each}`, phases.sound, phases.blank);
+report(`in a pit at the default pace, ${each} (levels${pitLevels})`, phases.pit, phases.blank);
 await server.close();

@@ -135,6 +135,23 @@ Plan escape(Autopilot&) {
           [summaries] { return *summaries == 2; }};
 }
 
+// Flies pit after pit until pit 8 has begun, then Escape there: stops on the summary. The
+// long run the terminal's byte meters take their floor from.
+Plan longRun(Autopilot&) {
+  auto reached = std::make_shared<bool>(false);
+  return {[reached](Autopilot& pilot, double deadline) {
+            if (keyWait(deadline) && pilot.screenShows("Press escape again")) throw StopRun{};
+            if (pilot.state().pitNumber == 8 && pilot.state().depth >= 40 &&
+                turnWait(pilot, deadline)) {
+              *reached = true;
+              pilot.push(Escape);
+              return true;
+            }
+            return false;
+          },
+          [reached] { return *reached; }};
+}
+
 std::vector<Scenario> scenarios() {
   AutopilotOptions speed5;
   speed5.speedDigit = 5;
@@ -165,6 +182,7 @@ std::vector<Scenario> scenarios() {
        hallOfFame},
       {"escape", "Escape, another game, Escape again (speed 5)", 61000.75, std::nullopt, speed5,
        escape},
+      {"long_run", "pits 1 to 7 flown, Escape in pit 8", 70000.5, std::nullopt, {}, longRun},
   };
 }
 

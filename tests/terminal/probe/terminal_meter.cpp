@@ -1,17 +1,21 @@
-// A benchmark, not a test: what the real binary costs on an 80 x 25 pty. A recorded pit
-// replayed at its pace, on xterm-256color and on the same entry without rep: bytes, write
-// calls, frames and CPU per turn of the first pit, and the peak memory; the start: the time
-// from exec to the title on screen and the peak memory, muted and with sound tried; and the
-// menu left alone: bytes, CPU and wake-ups while it waits.
+// A benchmark, not a test: what the real binary costs on an 80 x 25 pty, each figure beside
+// its floor measured in the same run. A recorded pit replayed at its pace, on xterm-256color
+// and on the same entry without rep, muted and with sound: bytes, write calls, frames, CPU
+// and wake-ups per turn of the first pit, and the peak memory, beside the floor program (a
+// loop on the same pty that waits a turn's time on its input and writes the same bytes a
+// turn, in one write) and beside the muted replay; the start: the time from exec to the title
+// on screen and the peak memory, muted and with sound tried; and the menu left alone: bytes,
+// CPU and wake-ups a second while it waits, with sound beside muted.
 //
 //   terminal_meter [--binary PATH] [--replay FILE] [--rounds N] [--starts N] [--idle SECONDS]
 //
-// Each replay runs N times (default 3) and the medians are shown; the start runs N times
-// (default 20).
+// Each replay and the menu run N times (default 3) and the medians are shown; the start runs
+// N times (default 20). Sound needs a device: SDL_AUDIODRIVER=dummy gives one anywhere.
 // What the program writes is fed to a model terminal to see what it shows: the pit is on
 // screen while its status line is; a turn is counted from the recording played headless.
 // CPU is the kernel's run time of all the program's threads (/proc/PID/task/*/schedstat),
-// write calls its syscw (/proc/PID/io), the peak memory its maximum resident set (wait4).
+// wake-ups their context switches (/proc/PID/task/*/status), write calls its syscw
+// (/proc/PID/io), the peak memory its maximum resident set (wait4).
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -60,23 +64,78 @@ long long cpuNanos(pid_t pid) {
   return total;
 }
 
-// A field of /proc/PID/io ("syscw: 12") or /proc/PID/status ("voluntary_ctxt_switches:").
-long long procField(pid_t pid, const char* file, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+// A field of a /proc file ("syscw: 12", "voluntary_ctxt_switches: 3").
+long long procField(const std::string& path, const std::string& name) {
+  std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
+  }
+  return 0;
+}
+long long procField(pid_t pid, const char* file, const std::string& name) {
+  return procField("/proc/" + std::to_string(pid) + "/" + file, name);
+}
+
+// Context switches of all threads of `pid`: each is a thread going to sleep or being woken.
+long long wakeups(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const std::string status = tasks + "/" + entry->d_name + "/status";
+      total += procField(status, "voluntary_ctxt_switches") +
+               procField(status, "nonvoluntary_ctxt_switches");
+    }
+    closedir(dir);
+  }
+  return total;
+}
+
+// Whether `pid` has ended, leaving it to be waited for (wait4 in waitForEnd takes its figures).
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The floor program: `turns` turns of `period` seconds, each a wait on the input until its
+// deadline (a key read if one came) and one write of `bytes` bytes that show on the screen.
+int floorProgram(int turns, double period, int bytes) {
+  std::string frame = "\033[H";
+  while (static_cast<int>(frame.size()) < bytes)
+    frame += static_cast<char>('a' + frame.size() % 26);
+  frame.resize(static_cast<std::size_t>(std::max(bytes, 3)));
+  double deadline = seconds();
+  for (int turn = 0; turn < turns; ++turn) {
+    deadline += period;
+    for (;;) {
+      const double left = deadline - seconds();
+      if (left <= 0) break;
+      pollfd in{0, POLLIN, 0};
+      if (poll(&in, 1, static_cast<int>(left * 1000) + 1) > 0) {
+        char key[64];
+        if (::read(0, key, sizeof key) <= 0) return 0;
+      }
+    }
+    if (write(1, frame.data(), frame.size()) < 0) return 1;
   }
   return 0;
 }
 
 struct Sample {
   long long bytes = 0, cpu = 0, writes = 0, wakeups = 0;
+  double time = 0;
 };
 
 Sample sample(pid_t pid, long long bytes) {
-  return {bytes, cpuNanos(pid), procField(pid, "io", "syscw"),
-          procField(pid, "status", "voluntary_ctxt_switches") +
-              procField(pid, "status", "nonvoluntary_ctxt_switches")};
+  return {bytes, cpuNanos(pid), procField(pid, "io", "syscw"), wakeups(pid), seconds()};
 }
 
 // The program on a new pty, what it wrote fed to a model terminal.
@@ -199,20 +258,21 @@ Flight firstFlight(const std::string& replay) {
 }
 
 struct ReplayFigures {
-  double bytes = 0, writes = 0, cpu = 0, peakMb = 0;
+  double bytes = 0, writes = 0, cpu = 0, wakeups = 0, peakMb = 0, period = 0;
 };
 
 // One replay of the recording; nothing when the pit never showed.
 std::optional<ReplayFigures> replayOnce(const std::string& binary, const std::string& replay,
-                                        const Terminal& terminal, const Flight& flight) {
-  Run run({binary, "--mute", "--replay", replay}, terminal.term, terminal.terminfo);
+                                        const Terminal& terminal, const Flight& flight, bool mute) {
+  std::vector<std::string> argv = {binary, "--replay", replay};
+  if (mute) argv.push_back("--mute");
+  Run run(argv, terminal.term, terminal.terminfo);
   std::optional<Sample> first, last;
   bool over = false;
   const double until = seconds() + 600;
   while (!over && seconds() < until) {
     if (!run.read(0.05)) {
-      int status = 0;
-      if (waitpid(run.pid(), &status, WNOHANG | WNOWAIT) == run.pid()) break;
+      if (ended(run.pid())) break;
       continue;
     }
     if (run.showsPit()) {
@@ -228,35 +288,149 @@ std::optional<ReplayFigures> replayOnce(const std::string& binary, const std::st
   const double turns = flight.turns;
   return ReplayFigures{static_cast<double>(last->bytes - first->bytes) / turns,
                        static_cast<double>(last->writes - first->writes) / turns,
-                       static_cast<double>(last->cpu - first->cpu) / turns / 1000.0, peak / 1024.0};
+                       static_cast<double>(last->cpu - first->cpu) / turns / 1000.0,
+                       static_cast<double>(last->wakeups - first->wakeups) / turns,
+                       peak / 1024.0,
+                       (last->time - first->time) / turns};
 }
 
-// The figures of `rounds` replays: the median of each (CPU varies from run to run).
-void meterReplay(const std::string& binary, const std::string& replay, const Terminal& terminal,
-                 const Flight& flight, int rounds) {
-  std::vector<ReplayFigures> runs;
-  for (int i = 0; i < rounds; ++i) {
-    if (std::optional<ReplayFigures> figures = replayOnce(binary, replay, terminal, flight))
-      runs.push_back(*figures);
+// One run of the floor program on the same pty: its CPU and wake-ups a turn, from its first
+// write to its last.
+std::optional<ReplayFigures> floorOnce(const std::string& self, const Terminal& terminal, int turns,
+                                       double period, int bytes) {
+  Run run({self, "--floor-program", std::to_string(turns), std::to_string(period),
+           std::to_string(bytes)},
+          terminal.term, terminal.terminfo);
+  std::optional<Sample> first, last;
+  int reads = 0;
+  const double until = seconds() + 600;
+  while (seconds() < until) {
+    if (!run.read(0.05)) {
+      if (ended(run.pid())) break;
+      continue;
+    }
+    ++reads;
+    const Sample now = sample(run.pid(), run.bytes());
+    if (!first) first = now;
+    last = now;
   }
-  if (runs.empty()) {
+  const long peak = run.waitForEnd(60);
+  if (!first || reads < 2) return std::nullopt;
+  const double counted = turns - 1;
+  return ReplayFigures{static_cast<double>(last->bytes - first->bytes) / counted,
+                       static_cast<double>(last->writes - first->writes) / counted,
+                       static_cast<double>(last->cpu - first->cpu) / counted / 1000.0,
+                       static_cast<double>(last->wakeups - first->wakeups) / counted,
+                       peak / 1024.0,
+                       (last->time - first->time) / counted};
+}
+
+// The median of each figure of `runs`.
+ReplayFigures medians(const std::vector<ReplayFigures>& runs) {
+  auto of = [&runs](double ReplayFigures::*field) {
+    std::vector<double> values;
+    for (const ReplayFigures& run : runs) values.push_back(run.*field);
+    return median(values);
+  };
+  return {of(&ReplayFigures::bytes),   of(&ReplayFigures::writes), of(&ReplayFigures::cpu),
+          of(&ReplayFigures::wakeups), of(&ReplayFigures::peakMb), of(&ReplayFigures::period)};
+}
+
+void printFigures(const std::string& label, const ReplayFigures& f, double framesPerTurn,
+                  const ReplayFigures* floor) {
+  std::printf("%-26s %10.1f %11.2f %11.2f %11.1f %10.2f %8.1f MB", label.c_str(), f.bytes, f.writes,
+              framesPerTurn, f.cpu, f.wakeups, f.peakMb);
+  if (floor && floor->cpu > 0) std::printf("  CPU %.2f x the floor", f.cpu / floor->cpu);
+  std::printf("\n");
+}
+
+// `rounds` replays, muted, then with sound, then the floor program as many times, turn about
+// (CPU varies from run to run and with what else the machine does): the medians of each.
+void meterReplay(const std::string& binary, const std::string& self, const std::string& replay,
+                 const Terminal& terminal, const Flight& flight, int rounds, bool withSound) {
+  std::vector<ReplayFigures> muted, sound, floor;
+  for (int i = 0; i < rounds; ++i) {
+    if (std::optional<ReplayFigures> f = replayOnce(binary, replay, terminal, flight, true)) {
+      muted.push_back(*f);
+      if (withSound) {
+        if (std::optional<ReplayFigures> s = replayOnce(binary, replay, terminal, flight, false))
+          sound.push_back(*s);
+      }
+      const int bytes = static_cast<int>(f->bytes + 0.5);
+      if (std::optional<ReplayFigures> g =
+              floorOnce(self, terminal, flight.turns, f->period, bytes))
+        floor.push_back(*g);
+    }
+  }
+  if (muted.empty()) {
     std::printf("%-26s no pit seen\n", terminal.label.c_str());
     return;
   }
-  auto median = [&runs](double ReplayFigures::*field) {
-    std::vector<double> values;
-    for (const ReplayFigures& run : runs) values.push_back(run.*field);
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  };
-  std::printf("%-26s %10.1f %11.2f %11.2f %11.1f %8.1f MB\n", terminal.label.c_str(),
-              median(&ReplayFigures::bytes), median(&ReplayFigures::writes),
-              flight.frames / static_cast<double>(flight.turns), median(&ReplayFigures::cpu),
-              median(&ReplayFigures::peakMb));
+  const double framesPerTurn = flight.frames / static_cast<double>(flight.turns);
+  const ReplayFigures floorFigures = medians(floor);
+  const ReplayFigures mutedFigures = medians(muted);
+  printFigures(terminal.label + ", muted", mutedFigures, framesPerTurn,
+               floor.empty() ? nullptr : &floorFigures);
+  if (!sound.empty()) {
+    const ReplayFigures soundFigures = medians(sound);
+    printFigures(terminal.label + ", sound", soundFigures, framesPerTurn,
+                 floor.empty() ? nullptr : &floorFigures);
+    std::printf("%-26s CPU with sound %.2f x muted\n", "",
+                mutedFigures.cpu > 0 ? soundFigures.cpu / mutedFigures.cpu : 0);
+  }
+  if (!floor.empty()) {
+    std::printf("%-26s %10.1f %11.2f %11s %11.1f %10.2f   (a turn of %.1f ms)\n",
+                "  the floor program", floorFigures.bytes, floorFigures.writes, "1.00",
+                floorFigures.cpu, floorFigures.wakeups, mutedFigures.period * 1000);
+  }
 }
 
-void meterStarts(const std::string& binary, const std::string& label, bool mute, int starts,
-                 double idle) {
+struct Idle {
+  double bytes = 0, cpu = 0, wakeups = 0;  // a second
+};
+
+// The menu left alone: a second of it, once whatever follows the title (the sound) has settled.
+Idle idleOnce(const std::string& binary, bool mute, double idle) {
+  std::vector<std::string> argv = {binary};
+  if (mute) argv.push_back("--mute");
+  Run run(argv, "xterm-256color", "");
+  const double until = seconds() + 10;
+  while (!run.shows("Choose one:") && seconds() < until) run.read(0.001);
+  const double settle = seconds() + 0.5;
+  while (seconds() < settle) run.read(0.05);
+  const Sample before = sample(run.pid(), run.bytes());
+  const double stop = seconds() + idle;
+  while (seconds() < stop) run.read(0.05);
+  const Sample after = sample(run.pid(), run.bytes());
+  run.type("q");
+  run.waitForEnd(10);
+  const double span = after.time - before.time;
+  return {static_cast<double>(after.bytes - before.bytes) / span,
+          static_cast<double>(after.cpu - before.cpu) / 1000.0 / span,
+          static_cast<double>(after.wakeups - before.wakeups) / span};
+}
+
+// The menu muted and with sound, `rounds` times turn about: the medians.
+void meterIdle(const std::string& binary, int rounds, double idle) {
+  std::vector<double> bytes[2], cpu[2], woken[2];
+  for (int i = 0; i < rounds; ++i) {
+    for (int sound = 0; sound < 2; ++sound) {
+      const Idle figures = idleOnce(binary, sound == 0, idle);
+      bytes[sound].push_back(figures.bytes);
+      cpu[sound].push_back(figures.cpu);
+      woken[sound].push_back(figures.wakeups);
+    }
+  }
+  for (int sound = 0; sound < 2; ++sound) {
+    std::printf(
+        "menu idle %-16s %d x %.1f s: %.1f bytes/s, %.1f us CPU/s (%.3f %% of a core), "
+        "%.1f wake-ups/s (medians)\n",
+        sound ? "with sound" : "--mute", rounds, idle, median(bytes[sound]), median(cpu[sound]),
+        median(cpu[sound]) / 1e4, median(woken[sound]));
+  }
+}
+
+void meterStarts(const std::string& binary, const std::string& label, bool mute, int starts) {
   std::vector<double> titles;
   long peak = 0;
   for (int i = 0; i < starts; ++i) {
@@ -266,19 +440,6 @@ void meterStarts(const std::string& binary, const std::string& label, bool mute,
     const double until = seconds() + 10;
     while (!run.shows("Choose one:") && seconds() < until) run.read(0.001);
     titles.push_back((seconds() - run.started()) * 1000.0);
-    if (i == 0 && idle > 0) {
-      // The menu left alone, once whatever follows the title (the sound) has settled.
-      const double settle = seconds() + 0.5;
-      while (seconds() < settle) run.read(0.05);
-      const Sample before = sample(run.pid(), run.bytes());
-      const double stop = seconds() + idle;
-      while (seconds() < stop) run.read(0.05);
-      const Sample after = sample(run.pid(), run.bytes());
-      std::printf("menu idle %-16s %4.1f s: %lld bytes, %.0f us CPU, %lld wake-ups\n",
-                  label.c_str(), idle, after.bytes - before.bytes,
-                  static_cast<double>(after.cpu - before.cpu) / 1000.0,
-                  after.wakeups - before.wakeups);
-    }
     run.type("q");
     peak = std::max(peak, run.waitForEnd(10));
   }
@@ -290,6 +451,9 @@ void meterStarts(const std::string& binary, const std::string& label, bool mute,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--floor-program")
+    return floorProgram(std::atoi(argv[2]), std::atof(argv[3]), std::atoi(argv[4]));
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   std::string binary = TARNWICK_BINARY;
   std::string replay = std::string(TARNWICK_SOURCE_DIR) + "/tests/replays/completed_pit.replay";
   int starts = 20, rounds = 3;
@@ -326,18 +490,19 @@ int main(int argc, char** argv) {
   const Flight flight = firstFlight(replay);
   std::printf("%s, %s: pit 1 has %d turns in %d frames\n\n", binary.c_str(), replay.c_str(),
               flight.turns, flight.frames);
-  std::printf("%-26s %10s %11s %11s %11s %11s\n", "pit 1 replayed on a pty", "bytes/turn",
-              "writes/turn", "frames/turn", "CPU us/turn", "peak RSS");
-  meterReplay(binary, replay, {"xterm-256color", "xterm-256color", ""}, flight, rounds);
+  std::printf("%-26s %10s %11s %11s %11s %10s %11s\n", "pit 1 replayed on a pty", "bytes/turn",
+              "writes/turn", "frames/turn", "CPU us/turn", "wakes/turn", "peak RSS");
+  meterReplay(binary, self, replay, {"xterm-256color", "xterm-256color", ""}, flight, rounds, true);
   if (haveNoRep) {
-    meterReplay(binary, replay, {"xterm-256color, no rep", "tarnwick-norep", folder}, flight,
-                rounds);
+    meterReplay(binary, self, replay, {"xterm no rep", "tarnwick-norep", folder}, flight, rounds,
+                false);
   } else {
     std::printf("xterm-256color, no rep     (tic could not compile the entry)\n");
   }
   std::printf("\n");
-  meterStarts(binary, "--mute", true, starts, idle);
-  meterStarts(binary, "with sound", false, starts, idle);
+  if (idle > 0) meterIdle(binary, rounds, idle);
+  meterStarts(binary, "--mute", true, starts);
+  meterStarts(binary, "with sound", false, starts);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -1,0 +1,33 @@
+# The release this tree builds, from debian/changelog, the one record of releases: the top
+# entry's version (the game's --version, the manual page, the metainfo) and its date (the
+# release date they show). Read before project(), which takes the version.
+set(TARNWICK_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/../debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TARNWICK_CHANGELOG})
+file(STRINGS ${TARNWICK_CHANGELOG} changelog_lines)
+list(GET changelog_lines 0 changelog_head)
+# A native package: the version is the game's own, with no Debian revision after it.
+if(NOT changelog_head MATCHES "^tarnwick \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
+  message(FATAL_ERROR "debian/changelog: the top entry '${changelog_head}' is not "
+                      "'tarnwick (N.N.N) ...'")
+endif()
+set(TARNWICK_RELEASE_VERSION ${CMAKE_MATCH_1})
+list(FILTER changelog_lines INCLUDE REGEX "^ -- ")
+list(GET changelog_lines 0 changelog_trailer)
+if(NOT changelog_trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "debian/changelog: no date in '${changelog_trailer}'")
+endif()
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+if(month EQUAL -1)
+  message(FATAL_ERROR "debian/changelog: no month '${CMAKE_MATCH_2}' in '${changelog_trailer}'")
+endif()
+math(EXPR month "${month} + 1")
+set(day ${CMAKE_MATCH_1})
+string(LENGTH "${day}" day_length)
+if(day_length EQUAL 1)
+  set(day 0${day})
+endif()
+if(month LESS 10)
+  set(month 0${month})
+endif()
+set(TARNWICK_RELEASE_DATE "${CMAKE_MATCH_3}-${month}-${day}")

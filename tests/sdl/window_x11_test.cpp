@@ -1,0 +1,174 @@
+// The game's window on a real X server (Xvfb), ended from outside: closed (the window
+// manager's WM_DELETE_WINDOW) or destroyed by another client (XDestroyWindow), the run ends as
+// a close ends it: status 0, nothing said, the recording whole and the hall of fame kept.
+#include <gtest/gtest.h>
+
+#if TARNWICK_HAVE_XLIB
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "support/binary_run.h"
+#include "support/tmux_session.h"
+
+namespace tarnwick::testing {
+namespace {
+
+const std::filesystem::path Goldens = std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests/replays";
+
+// Xvfb on a free display, for as long as the object lives.
+class Xvfb {
+ public:
+  Xvfb() {
+    int numberPipe[2];
+    if (::pipe(numberPipe) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(numberPipe[0]);
+      const std::string fd = std::to_string(numberPipe[1]);
+      if (std::freopen("/dev/null", "w", stderr) == nullptr) ::_exit(126);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(numberPipe[1]);
+    char number[32] = {};
+    if (::read(numberPipe[0], number, sizeof number - 1) > 0)
+      name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    ::close(numberPipe[0]);
+    if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
+  }
+  ~Xvfb() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  const std::string& name() const { return name_; }
+  Display* display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// The first window named `title` under `root`, or 0.
+Window findWindow(Display* display, Window root, const char* title) {
+  Window parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      if (std::strcmp(name, title) == 0) found = children[i];
+      XFree(name);
+    }
+    if (found == 0) found = findWindow(display, children[i], title);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Whether `window` is on the screen and shows a pixel that is not black (the game drew).
+bool showsSomething(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+    return false;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  bool lit = false;
+  for (int y = 0; y < image->height && !lit; y += 4)
+    for (int x = 0; x < image->width && !lit; ++x) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+  XDestroyImage(image);
+  return lit;
+}
+
+// The test's own requests about a window that is gone must not end the test.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+void closeWindow(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+constexpr const char* ScoreTable =
+    "\"Ann\",5200\r\n\"Bob\",100\r\n\"          \",0\r\n\"          \",0\r\n\"          \",0\r\n"
+    "\"          \",0\r\n\"          \",0\r\n\"          \",0\r\n\"          \",0\r\n"
+    "\"          \",0\r\n";
+
+TEST(WindowFromOutside, ClosedOrDestroyedTheRunEndsAsAClose) {
+  Xvfb server;
+  if (server.display() == nullptr) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  XSetErrorHandler(ignoreXErrors);
+  struct Case {
+    const char* name;
+    bool destroy;
+    bool replay;  // a replay in the window, drawing the pit as it goes
+  };
+  const Case cases[] = {
+      {"closed at the title", false, false},
+      {"destroyed at the title", true, false},
+      {"destroyed while a replay draws its pit", true, true},
+  };
+  for (const Case& c : cases) {
+    TempDir folder;
+    { std::ofstream(folder / "tarnwick.sco", std::ios::binary) << ScoreTable; }
+    const std::vector<std::string> args =
+        c.replay ? std::vector<std::string>{"--replay", (Goldens / "escape.replay").string(),
+                                            "--window", "--mute"}
+                 : std::vector<std::string>{"--window",   "--mute",   "--record",
+                                            "run.replay", "--scores", "tarnwick.sco"};
+    RunningTarnwick run(args, folder.path(), {"DISPLAY=" + server.name(), "SDL_VIDEODRIVER=x11"});
+    Window window = 0;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+          window = findWindow(server.display(), DefaultRootWindow(server.display()), "Tarnwick");
+          return window != 0 && showsSomething(server.display(), window);
+        },
+        20.0))
+        << c.name << ": the window did not show";
+    if (c.destroy) {
+      XDestroyWindow(server.display(), window);
+    } else {
+      closeWindow(server.display(), window);
+    }
+    XSync(server.display(), False);
+    const BinaryResult result = run.wait();
+    EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
+    EXPECT_EQ(result.err, "") << c.name;
+    EXPECT_EQ(readBytes(folder / "tarnwick.sco"), ScoreTable) << c.name;
+    if (c.replay) continue;
+    const std::string recording = readBytes(folder / "run.replay");
+    ASSERT_FALSE(recording.empty()) << c.name;
+    EXPECT_EQ(recording.back(), '\n') << c.name;
+    const BinaryResult replayed =
+        runTarnwick({"--replay", "run.replay", "--headless"}, folder.path());
+    EXPECT_EQ(replayed.status, 0) << c.name << ": " << replayed.err;
+    EXPECT_NE(replayed.out.find("Choose one:"), std::string::npos) << c.name << replayed.out;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
+
+#endif  // TARNWICK_HAVE_XLIB
