@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/error_stop.h"
 #include "console/headless_backend.h"
 #include "console/keys.h"
+#include "halloffame/score_file.h"
+#include "replay/replay_file.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick::run {
@@ -57,11 +61,13 @@ class SessionTest : public ::testing::Test {
 class RecordingStore : public halloffame::ScoreStore {
  public:
   mutable std::vector<std::string> calls;
-  std::string problem;  // what a save says went wrong
+  std::string problem;                // what a save says went wrong
+  std::optional<std::string> stored;  // the table's text it holds, if any
 
   halloffame::ScoreFileRead read() const override {
     calls.push_back("read");
-    return {};
+    if (!stored) return {};
+    return halloffame::readScoreText(*stored);
   }
   halloffame::SaveResult save(const halloffame::ScoreEntry& entry,
                               const halloffame::LockWaitHook&) const override {
@@ -82,6 +88,36 @@ TEST_F(SessionTest, TheSavesOfLivePlayGoToTheFrontEndsStore) {
   EXPECT_EQ(store.calls, (std::vector<std::string>{"read", "save ANN"}));
   EXPECT_NE(screen.find("ANN"), std::string::npos) << screen;
   EXPECT_FALSE(std::filesystem::exists(ScoreFileName)) << "the score file was written too";
+}
+
+// A game recorded in a front end with its own store replays against that store's table,
+// not the folder's file.
+TEST_F(SessionTest, ARecordingHoldsTheTableOfTheFrontEndsStore) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> stored;
+  };
+  const Case cases[] = {
+      {"a table", std::string("\"ANN\",5200\r\n")},
+      {"a damaged table", std::string("\"ANN\",5200\r\n\"BOB\r\n")},
+      {"no table", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeBytes(ScoreFileName, "\"ZED\",999999\r\n");
+    std::filesystem::remove("run.replay");
+    Options options;
+    options.record = "run.replay";
+    {
+      Session session(options);
+      RecordingStore store;
+      store.stored = c.stored;
+      session.setScoreStore(store);
+      loseAGame(session, "CID");
+    }
+    const replay::ReplayPlayer player{std::filesystem::path("run.replay")};
+    EXPECT_EQ(player.scoreFileBytes(), c.stored);
+  }
 }
 
 TEST_F(SessionTest, ASaveTheStoreCouldNotKeepSaysSoUnderTheTable) {
