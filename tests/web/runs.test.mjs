@@ -200,7 +200,7 @@ describe("the page's runs", { concurrency: 4 }, () => {
       // The stored table the game's hall of fame shows: the recording must hold it.
       await storeFile(page, "tarnwick.sco", '"ZED",999999\r\n');
       await page.reload();
-      await waitForMode(page, "title");
+      await waitForScreen(page, (text) => text.includes("Choose one:"));
       assert.deepEqual(await state(page), { mode: "title", speed: 1, paused: false });
       await startGame(page);
       assert.equal((await state(page)).mode, "play");
