@@ -86,7 +86,7 @@ void drawCruiserHit(GameState& s, console::Console& console) {
 }
 
 // After a wreck or a cruiser: the spare ship, or the hall of fame and the question.
-AfterPit loseShip(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile,
+AfterPit loseShip(GameState& s, console::Console& console, const halloffame::ScoreStore& scoreStore,
                   const GameOverHook& gameOver) {
   showStatusLine(s.depth, s.score, s.strength, s.ships, console);
   while (console.queuedNotes() > 1) console.waitForNextNote();
@@ -98,7 +98,7 @@ AfterPit loseShip(GameState& s, console::Console& console, const halloffame::Sco
     return AfterPit::SamePit;
   }
   if (gameOver) gameOver(s.score);
-  halloffame::showHallOfFame(s.score, console, scoreFile);
+  halloffame::showHallOfFame(s.score, console, scoreStore);
   screens::askPlayAgain(s.againAnswer, console);
   if (s.againAnswer == "Y") return AfterPit::NewGame;
   console.moveCursor(24, 38);
@@ -107,13 +107,13 @@ AfterPit loseShip(GameState& s, console::Console& console, const halloffame::Sco
 }
 
 // One game: pits until the game ends; returns when a new game is to begin.
-void playGame(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile,
+void playGame(GameState& s, console::Console& console, const halloffame::ScoreStore& scoreStore,
               const GameOverHook& gameOver) {
   startNewGame(s, console);
   do {
     startPit(s);
     while (s.endReason == EndReason::PitCompleted && s.depth < PitDepth) playTurn(s, console);
-  } while (endPit(s, console, scoreFile, gameOver) != AfterPit::NewGame);
+  } while (endPit(s, console, scoreStore, gameOver) != AfterPit::NewGame);
 }
 
 }  // namespace
@@ -172,16 +172,16 @@ void playTurn(GameState& s, console::Console& console) {
   console.delayTurn(s.turnDelay);
 }
 
-AfterPit endPit(GameState& s, console::Console& console, const halloffame::ScoreFile& scoreFile,
+AfterPit endPit(GameState& s, console::Console& console, const halloffame::ScoreStore& scoreStore,
                 const GameOverHook& gameOver) {
   switch (s.endReason) {
     case EndReason::PitCompleted: completePit(s, console); return AfterPit::NextPit;
     case EndReason::StrengthExhausted:
       drawWreck(s, console);
-      return loseShip(s, console, scoreFile, gameOver);
+      return loseShip(s, console, scoreStore, gameOver);
     case EndReason::CruiserCollision:
       drawCruiserHit(s, console);
-      return loseShip(s, console, scoreFile, gameOver);
+      return loseShip(s, console, scoreStore, gameOver);
     case EndReason::PlayerQuit:
       console.playMusic(EscapeTune);
       screens::showEscapeSummary(s.pitNumber, s.score, s.strength, s.playAgain, console);
@@ -195,14 +195,14 @@ AfterPit endPit(GameState& s, console::Console& console, const halloffame::Score
 }
 
 void runMainRoutine(GameState& state, console::Console& console,
-                    const halloffame::ScoreFile& scoreFile, const GameOverHook& gameOver,
+                    const halloffame::ScoreStore& scoreStore, const GameOverHook& gameOver,
                     const GamesBeginHook& gamesBegin) {
   console.clearScreen();
   console.reseedRandom(console.timerSeconds());
   console.setColor(console::colour::White, console::colour::Black);
   screens::showTitleMenu(state.speedDelay, state.speedStep, console);
   if (gamesBegin) gamesBegin();
-  for (;;) playGame(state, console, scoreFile, gameOver);
+  for (;;) playGame(state, console, scoreStore, gameOver);
 }
 
 }  // namespace tarnwick::game

@@ -23,7 +23,7 @@ using GamesBeginHook = std::function<void()>;
 // console::ProgramEnd (the player left) or an exception of the console (an error stop, a
 // signal, the end of a headless key script or of a replay).
 void runMainRoutine(GameState& state, console::Console& console,
-                    const halloffame::ScoreFile& scoreFile, const GameOverHook& gameOver = {},
+                    const halloffame::ScoreStore& scoreStore, const GameOverHook& gameOver = {},
                     const GamesBeginHook& gamesBegin = {});
 
 // The fields a new game starts from, after clearing the screen and "MBT120N0".
@@ -42,8 +42,8 @@ enum class AfterPit { NextPit, SamePit, NewGame };
 // The end of a pit by endReason: the pit-completed screen and bonus; the wreck or the
 // cruiser, then a spare ship or the hall of fame and the play-again question; or the
 // escape summary. Ends the program (console::ProgramEnd) where the player leaves.
-AfterPit endPit(GameState& state, console::Console& console, const halloffame::ScoreFile& scoreFile,
-                const GameOverHook& gameOver = {});
+AfterPit endPit(GameState& state, console::Console& console,
+                const halloffame::ScoreStore& scoreStore, const GameOverHook& gameOver = {});
 
 // Draws `glyph` in `colour` at the cursor, then sets `colourAfter`; backgrounds black.
 void printGlyph(int glyph, int colour, int colourAfter, console::Console& console);

@@ -121,8 +121,8 @@ void askPlayerName(std::string& name, console::Console& console) {
   }
 }
 
-void showHallOfFame(float& score, console::Console& console, const ScoreFile& scoreFile) {
-  ScoreFileRead read = scoreFile.read();
+void showHallOfFame(float& score, console::Console& console, const ScoreStore& store) {
+  ScoreFileRead read = store.read();
   HallOfFame table;
   const float playerScore = score;
   const int slot = fillHallOfFame(table, read.entries, score, [&console] {
@@ -136,7 +136,7 @@ void showHallOfFame(float& score, console::Console& console, const ScoreFile& sc
     // The table shown is the file's as saved, other games' entries included. While another
     // game holds the file the player is told so, and the front end still acts on a signal.
     SaveResult saved =
-        scoreFile.save(ScoreEntry{table[slot].name, playerScore}, [&console](bool first) {
+        store.save(ScoreEntry{table[slot].name, playerScore}, [&console](bool first) {
           if (first) {
             showMessage(WaitingText, console);
             console.present();

@@ -12,9 +12,9 @@
 
 namespace tarnwick::halloffame {
 
-// Reads the table from `scoreFile`; when `score` beats an entry, asks for the player's name
+// Reads the table from `store`; when `score` beats an entry, asks for the player's name
 // (askPlayerName, no lock held), sets `score` to EnteredScore and saves the entry into the
-// file as it stands then (ScoreFile::save; while another game holds the file, "waiting for
+// table as it stands then (ScoreStore::save; while another game holds the file, "waiting for
 // another game to save..." stands on row 22 and a signal still ends the run). Shows the table on a
 // cleared screen ("SCORE", "NAME", ranks and scores from column 33, names from column 45,
 // rows 8..17), a message on rows 22 to 24 when the score was not saved or a damaged file was
@@ -22,7 +22,7 @@ namespace tarnwick::halloffame {
 // it and waits for one key.
 // Returns with the cursor at row 21, column 1. Never throws for a fault of the file; console error
 // stops pass through.
-void showHallOfFame(float& score, console::Console& console, const ScoreFile& scoreFile);
+void showHallOfFame(float& score, console::Console& console, const ScoreStore& store);
 
 // The rows from row 22 of a message that says `lead` and then names `file` (when not empty),
 // quoted as messages quote names: "Score not saved: not a regular file: "/dev/full"". The text is

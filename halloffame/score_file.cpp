@@ -294,25 +294,32 @@ std::string formatScoreText(const HallOfFame& table) {
   return text;
 }
 
-std::string FileNotice::text() const {
-  if (file.empty()) return reason;
-  return reason + ": " + console::quoteName(file);
+ScoreFileRead readScoreText(std::string bytes) {
+  ScoreFileRead result;
+  ParsedScores parsed = parseScoreText(bytes);
+  result.status = parsed.clean ? ReadStatus::Clean : ReadStatus::Damaged;
+  result.entries = std::move(parsed.entries);
+  result.bytes = std::move(bytes);
+  return result;
 }
 
-ScoreFile::ScoreFile(std::filesystem::path path, bool writable, SaveTurn turn)
-    : path_(std::move(path)), writable_(writable), turn_(std::move(turn)) {}
+ScoreFile::ScoreFile(std::filesystem::path path, bool writable)
+    : path_(std::move(path)), writable_(writable) {}
 
 std::filesystem::path ScoreFile::lockPath() const { return withSuffix(path_, ".lock"); }
 
-std::filesystem::path ScoreFile::badCopyPath() const { return withSuffix(path_, ".bad"); }
+std::filesystem::path ScoreFile::badCopyPath() const { return withSuffix(path_, BadCopySuffix); }
 
 ScoreFileRead ScoreFile::read() const {
   ScoreFileRead result;
-  auto unreadable = [&](std::string reason) {
+  auto refuse = [&](FileNotice problem) {
     result = ScoreFileRead{};
     result.status = ReadStatus::Unreadable;
-    result.problem = FileNotice{std::move(reason), path_};
+    result.problem = std::move(problem);
     return result;
+  };
+  auto unreadable = [&](std::string reason) {
+    return refuse(FileNotice{std::move(reason), path_});
   };
   // Non-blocking, so that a FIFO in the file's place cannot hold the game.
   FileDescriptor in(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -324,7 +331,7 @@ ScoreFileRead ScoreFile::read() const {
   if (::fstat(in.get(), &info) != 0) return unreadable("cannot read it (" + errorText(errno) + ")");
   if (!S_ISREG(info.st_mode)) return unreadable("not a regular file");
   if (static_cast<std::uintmax_t>(info.st_size) > MaxScoreFileSize) {
-    return unreadable("larger than 64 KiB");
+    return refuse(tooLargeProblem(path_));
   }
   // Read one byte past the limit, in case the file grew since fstat.
   std::string bytes(MaxScoreFileSize + 1, '\0');
@@ -338,36 +345,12 @@ ScoreFileRead ScoreFile::read() const {
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
   }
-  if (size > MaxScoreFileSize) return unreadable("larger than 64 KiB");
+  if (size > MaxScoreFileSize) return refuse(tooLargeProblem(path_));
   bytes.resize(size);
-  ParsedScores parsed = parseScoreText(bytes);
-  result.status = parsed.clean ? ReadStatus::Clean : ReadStatus::Damaged;
-  result.entries = std::move(parsed.entries);
-  result.bytes = std::move(bytes);
-  return result;
+  return readScoreText(std::move(bytes));
 }
 
 SaveResult ScoreFile::save(const ScoreEntry& entry, const LockWaitHook& waiting) const {
-  if (!turn_ || !writable_) return saveHere(entry, waiting);
-  std::optional<SaveResult> saved;
-  const std::string problem = turn_(waiting, [&] { saved = saveHere(entry, waiting); });
-  if (!saved) {
-    // No turn came: the table shown is the one read without it.
-    SaveResult result;
-    result.slot = mergeEntry(result.table, read().entries, entry);
-    result.problem =
-        problem.empty() ? FileNotice{"it could not be saved", path_} : FileNotice{problem, {}};
-    return result;
-  }
-  if (!problem.empty()) {
-    saved->written = false;
-    saved->problem = FileNotice{problem, {}};
-    saved->note = {};
-  }
-  return std::move(*saved);
-}
-
-SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& waiting) const {
   SaveResult result;
   // Where no locked read is possible, the table shown is the one read without the lock.
   auto withoutLock = [&](std::string reason, std::filesystem::path file) {
@@ -415,19 +398,15 @@ SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& wait
   }
   // The lock lasts until lockFd closes, after the rename.
 
-  ScoreFileRead now = target.read();
-  result.slot = mergeEntry(result.table, now.entries, entry);
+  const ScoreFileRead now = target.read();
+  result = placeIntoRead(now, entry);
   if (now.status == ReadStatus::Unreadable) {
-    result.problem = now.problem;
     if (linked) result.problem.file = path_;  // named as the player gave it
     return result;
   }
   if (linked && now.status != ReadStatus::Clean)
     return failed("a link to a file that is not a clean score file");
-  if (result.slot == 0) {
-    result.problem = FileNotice{"higher scores were saved meanwhile", {}};
-    return result;
-  }
+  if (!result.problem.empty()) return result;
 
   mode_t mode = 0;
   if (now.status != ReadStatus::Missing) {
@@ -444,7 +423,7 @@ SaveResult ScoreFile::saveHere(const ScoreEntry& entry, const LockWaitHook& wait
         !why.empty()) {
       return failed("cannot keep a copy of the damaged file (" + why + ")");
     }
-    result.note = FileNotice{"Kept a copy of the damaged score file", bad};
+    result.note = keptCopyNote(bad);
   }
   const std::string text = formatScoreText(result.table);
   if (std::string why = replaceFile(target.path(), withSuffix(target.path(), ".tmp"), text, mode);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "halloffame/score_store.h"
 #include "halloffame/score_table.h"
 
 namespace tarnwick::halloffame {
@@ -37,62 +38,14 @@ ParsedScores parseScoreText(std::string_view data);
 // and the score in the bare number form, each ended by carriage return and line feed.
 std::string formatScoreText(const HallOfFame& table);
 
-// What the player is told of the score file: why it could not be read or written (or what
-// was done beside the save), then the file it concerns as the game was given it (empty when
-// it concerns none).
-struct FileNotice {
-  std::string reason;
-  std::filesystem::path file;
+// The table a score text gives: Clean or Damaged, its entries, and the bytes kept for a copy.
+ScoreFileRead readScoreText(std::string bytes);
 
-  bool empty() const { return reason.empty(); }
-  // The reason, then the file quoted as messages quote names: not a regular file: "/dev/full".
-  std::string text() const;
-};
-
-enum class ReadStatus {
-  Missing,     // no file: an empty table; the file is created when first written
-  Clean,       // read as the game writes it
-  Damaged,     // read, but some of it did not read whole: keep a copy before replacing it
-  Unreadable,  // not a regular file, over MaxScoreFileSize, or an error: never written over
-};
-
-struct ScoreFileRead {
-  ReadStatus status = ReadStatus::Missing;
-  std::vector<ScoreEntry> entries;
-  FileNotice problem;  // for Unreadable: why, in a few words
-  std::string bytes;   // the file's bytes as read (Clean and Damaged)
-};
-
-struct SaveResult {
-  bool written = false;  // the file now holds `table`
-  int slot = 0;          // where the entry went in `table`, 0 if nowhere
-  // The table to show: as written; or, when not written, the file's table (read under the
-  // lock where one was taken) with the entry placed where it would have gone.
-  HallOfFame table;
-  FileNotice problem;  // why the score was not saved; empty when written or not writable
-  FileNotice note;     // something the player should know beside success (a kept copy)
-};
-
-// Told while save waits for another game's lock, before each pause (every 10 ms, 5 s at
-// most); `first` the first time, to say so. It may throw to end the wait at once (a
-// terminating signal): the file is then left as it was.
-using LockWaitHook = std::function<void(bool first)>;
-
-// A home of the score file beyond its folder, shared with games elsewhere (the browser's
-// storage, which every tab of the page shares): save's locked read, merge and write run
-// inside a turn of it. The turn takes the home's own lock (telling `waiting` if it has to
-// wait, as save does), puts the file as the home holds it in place, calls
-// `readMergeWrite` once, puts the file back into the home and releases the lock. Returns
-// "" or why the entry could not be kept there; without calling `readMergeWrite`, the file
-// is left as it was.
-using SaveTurn = std::function<std::string(const LockWaitHook& waiting,
-                                           const std::function<void()>& readMergeWrite)>;
-
-class ScoreFile {
+// The file store: the score file in its folder, beside other games on the same machine.
+class ScoreFile : public ScoreStore {
  public:
   // `writable` false (replays) reads the file but never writes, locks or creates anything.
-  // With a `turn`, every save runs inside it.
-  explicit ScoreFile(std::filesystem::path path, bool writable = true, SaveTurn turn = {});
+  explicit ScoreFile(std::filesystem::path path, bool writable = true);
 
   const std::filesystem::path& path() const { return path_; }
   bool writable() const { return writable_; }
@@ -103,7 +56,7 @@ class ScoreFile {
 
   // The table as the file holds it now. Takes no lock; never blocks on a FIFO; never throws
   // but for lack of memory.
-  ScoreFileRead read() const;
+  ScoreFileRead read() const override;
 
   // Places `entry` into the file: makes the file's folder when it does not exist yet, takes
   // the lock (waiting a few seconds at most for another
@@ -117,16 +70,12 @@ class ScoreFile {
   // link is a table shared with other folders: the file it leads to is replaced, with the
   // lock and the temporary file beside it, and only when it reads cleanly as a score file,
   // so that a link never turns the game on another file. When not writable, nothing is
-  // touched and `problem` is empty. With a turn, all of that happens inside it; what the
-  // turn says went wrong becomes `problem` and the entry counts as not written.
-  SaveResult save(const ScoreEntry& entry, const LockWaitHook& waiting = {}) const;
+  // touched and `problem` is empty.
+  SaveResult save(const ScoreEntry& entry, const LockWaitHook& waiting = {}) const override;
 
  private:
-  SaveResult saveHere(const ScoreEntry& entry, const LockWaitHook& waiting) const;
-
   std::filesystem::path path_;
   bool writable_;
-  SaveTurn turn_;
 };
 
 }  // namespace tarnwick::halloffame

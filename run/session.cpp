@@ -46,6 +46,16 @@ std::optional<std::string> readScoreSnapshot(const std::filesystem::path& path) 
   return bytes.str();
 }
 
+// The same of a front end's store: the table's bytes as it holds them; nothing when it holds
+// none or they cannot be read.
+std::optional<std::string> readScoreSnapshot(const halloffame::ScoreStore& store) {
+  halloffame::ScoreFileRead read = store.read();
+  if (read.status != halloffame::ReadStatus::Clean &&
+      read.status != halloffame::ReadStatus::Damaged)
+    return std::nullopt;
+  return std::move(read.bytes);
+}
+
 // The loudspeaker, opened once the first frame is on screen so that the title never waits
 // for the sound device. Tones scheduled before then are handed over as it opens; once it
 // could not open, they are dropped.
@@ -231,8 +241,11 @@ Session::~Session() = default;
 
 int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   if (options_.record && !recorder_) {
+    // The table the run's games will see: the front end's store, if it keeps one.
     recorder_ = std::make_unique<replay::ReplayRecorder>(
-        *options_.record, readScoreSnapshot(scoreFilePath(options_)));
+        *options_.record, !replayScores_ && scoreStore_
+                              ? readScoreSnapshot(*scoreStore_)
+                              : readScoreSnapshot(scoreFilePath(options_)));
   }
   std::optional<DeferredLoudspeaker> loudspeaker;
   if (!options_.mute && openAudio) {
@@ -253,15 +266,17 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
     console.setInputSource(&*player_);
   }
   if (recorder_) console.setRecorder(recorder_.get());
-  const halloffame::ScoreFile scoreFile =
-      replayScores_ ? halloffame::ScoreFile(replayScores_->file())
-                    : halloffame::ScoreFile(scoreFilePath(options_), true, scoreTurn_);
+  const halloffame::ScoreFile scoreFile(replayScores_ ? replayScores_->file()
+                                                      : scoreFilePath(options_));
+  const halloffame::ScoreStore& scoreStore =
+      !replayScores_ && scoreStore_ ? *scoreStore_
+                                    : static_cast<const halloffame::ScoreStore&>(scoreFile);
 
   int status = ExitOk;
   game::GameState state;
   try {
     game::runMainRoutine(
-        state, console, scoreFile,
+        state, console, scoreStore,
         [this](float score) {
           lastScore_ = score;
           if (watch_.gameOver) watch_.gameOver(score);

@@ -56,9 +56,9 @@ class Session {
   };
   void setWatch(Watch watch) { watch_ = std::move(watch); }
 
-  // Where the front end keeps the score file beyond the current directory (the browser's
-  // storage): the saves of later plays run in its turn. A replay's private copy takes none.
-  void setScoreTurn(halloffame::SaveTurn turn) { scoreTurn_ = std::move(turn); }
+  // Where the front end keeps the hall of fame instead of the score file (the browser's
+  // storage), for later plays; it must outlive them. A replay keeps to its private copy.
+  void setScoreStore(const halloffame::ScoreStore& store) { scoreStore_ = &store; }
 
   // Called with true before and false after each read of the replay, which may throw to
   // end the run: a replay from a pipe can block there, where no wait of the front end sees
@@ -87,7 +87,7 @@ class Session {
   std::optional<replay::ReplayPlayer> player_;
   std::unique_ptr<ReplayScores> replayScores_;
   std::unique_ptr<replay::ReplayRecorder> recorder_;
-  halloffame::SaveTurn scoreTurn_;
+  const halloffame::ScoreStore* scoreStore_ = nullptr;
   void (*readGuard_)(bool) = nullptr;
   Watch watch_;
   std::string soundOff_;

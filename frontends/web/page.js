@@ -5,10 +5,13 @@
 
 (function () {
   const FontFile = "default8x16.glyphs";
-  const ScoreFile = "tarnwick.sco";
-  const BadCopy = "tarnwick.sco.bad";
-  const Database = "tarnwick";  // IndexedDB: one store of files, each a text of bytes
+  // IndexedDB: one store of files by name (the program names them), each a text of one
+  // character a byte; its indexes give each value's size without the value (a text's
+  // length, a Blob's size: the key paths that IndexedDB reads off those kinds of value).
+  const Database = "tarnwick";
+  const DatabaseVersion = 2;  // 1 had no indexes
   const Files = "files";
+  const TextSizes = "texts", BlobSizes = "blobs";  // the indexes of "length" and "size"
   const Volume = 0.25;  // as the window's voice: a quarter of full scale
   const Ramp = 0.002;   // seconds of fade in and out, against clicks, as the window's voice
   const MuteSetting = "tarnwick.mute";
@@ -23,20 +26,33 @@
     return text;
   }
 
-  // The bytes of a stored value: a character past U+00FF (put there by hand) as its UTF-8,
-  // as an editor would write it into the file.
-  function bytesOf(value) {
-    if (value instanceof Uint8Array) return value;
-    if (value instanceof ArrayBuffer) return new Uint8Array(value);
-    const text = String(value);
-    const bytes = [];
+  // The bytes of a stored text, `limit` at most (null past it): a character past U+00FF
+  // (put there by hand) as its UTF-8, as an editor would write it into the file.
+  function bytesOfText(text, limit) {
+    if (text.length > limit) return null;
+    const bytes = new Uint8Array(limit);
     const encoder = new TextEncoder();
+    let size = 0;
     for (const character of text) {
       const code = character.codePointAt(0);
-      if (code <= 0xff) bytes.push(code);
-      else bytes.push(...encoder.encode(character));
+      const encoded = code <= 0xff ? [code] : encoder.encode(character);
+      if (size + encoded.length > limit) return null;
+      bytes.set(encoded, size);
+      size += encoded.length;
     }
-    return Uint8Array.from(bytes);
+    return bytes.subarray(0, size);
+  }
+
+  // Why the storage failed, in a few words.
+  const StorageReasons = {
+    QuotaExceededError: "it is full",
+    NotAllowedError: "it is not allowed",
+    SecurityError: "it is not allowed",
+    InvalidStateError: "it was closed",
+    UnknownError: "a fault of its own",
+  };
+  function reasonOf(error) {
+    return StorageReasons[error && error.name] || (error && error.name) || "no reason given";
   }
 
   class Page {
@@ -52,7 +68,7 @@
       this.toneLog = [];
       this.scoreProblem = "";
       this.releaseLock = null;
-      this.scoreGeneration = 0;  // counts the turns, so a late refresh cannot undo one
+      this.keeping = {};  // the texts of the keep being gathered
       this.muted = false;
       try {
         this.muted = localStorage.getItem(MuteSetting) === "1";
@@ -68,12 +84,6 @@
           return response.arrayBuffer();
         })
         .then((buffer) => new Uint8Array(buffer), (error) => error);
-      this.storedLoad = this.readStored([ScoreFile]).catch((error) => {
-        console.warn(`Tarnwick: no stored hall of fame: ${error.message}`);
-        return {};
-      });
-      this.channel = "BroadcastChannel" in self ? new BroadcastChannel(ScoreFile) : null;
-      if (this.channel) this.channel.onmessage = () => this.refreshScores();
 
       addEventListener("keydown", (event) => this.onKeyDown(event));
       addEventListener("pointerdown", (event) => this.onPointerDown(event));
@@ -83,7 +93,7 @@
       this.canvas.focus();
     }
 
-    // Before main: the font and the stored hall of fame in place.
+    // Before main: the font in place.
     beforeMain() {
       addRunDependency("font");
       this.fontLoad.then((font) => {
@@ -93,11 +103,6 @@
         }
         this.font = font;
         removeRunDependency("font");
-      });
-      addRunDependency("scores");
-      this.storedLoad.then((stored) => {
-        this.putFile(ScoreFile, stored[ScoreFile]);
-        removeRunDependency("scores");
       });
     }
 
@@ -161,9 +166,13 @@
       const buffer = Module._web_key_buffer(), half = Module._web_key_buffer_half();
       stringToUTF8(event.code, buffer, half);
       stringToUTF8(event.key, buffer + half, half);
-      const flags = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-                    (event.metaKey ? 8 : 0) | (event.getModifierState("NumLock") ? 16 : 0) |
-                    (event.getModifierState("AltGraph") ? 32 : 0);
+      // Bit i for the i-th modifier the program names.
+      if (!this.modifierNames)
+        this.modifierNames = UTF8ToString(Module._web_key_modifier_names()).split(" ");
+      let flags = 0;
+      this.modifierNames.forEach((name, bit) => {
+        if (event.getModifierState(name)) flags |= 1 << bit;
+      });
       const claim = Module._web_key_down(flags);
       if (claim === 0) return;  // the browser's
       event.preventDefault();
@@ -306,9 +315,23 @@
       if (!this.database) {
         this.database = new Promise((resolve, reject) => {
           if (!("indexedDB" in self)) throw new Error("this browser has no IndexedDB");
-          const request = indexedDB.open(Database, 1);
-          request.onupgradeneeded = () => request.result.createObjectStore(Files);
-          request.onsuccess = () => resolve(request.result);
+          const request = indexedDB.open(Database, DatabaseVersion);
+          request.onupgradeneeded = (event) => {
+            const files = event.oldVersion < 1 ? request.result.createObjectStore(Files)
+                                               : request.transaction.objectStore(Files);
+            if (!files.indexNames.contains(TextSizes)) files.createIndex(TextSizes, "length");
+            if (!files.indexNames.contains(BlobSizes)) files.createIndex(BlobSizes, "size");
+          };
+          // A tab with an older page holds the storage at its version: not read meanwhile.
+          request.onblocked = () => reject(new Error("a tab with an older page holds it"));
+          request.onsuccess = () => {
+            const database = request.result;
+            database.onversionchange = () => {
+              database.close();  // a newer page's turn
+              this.database = null;
+            };
+            resolve(database);
+          };
           request.onerror = () => reject(request.error);
         });
         this.database.catch(() => { this.database = null; });  // tried again next time
@@ -316,55 +339,83 @@
       return this.database;
     }
 
-    // The stored values of `names` (undefined for none), read in one transaction.
-    async readStored(names) {
-      const database = await this.openDatabase();
-      return new Promise((resolve, reject) => {
-        const transaction = database.transaction(Files, "readonly");
-        const files = transaction.objectStore(Files), stored = {};
-        for (const name of names) files.get(name).onsuccess = (event) => { stored[name] = event.target.result; };
-        transaction.oncomplete = () => resolve(stored);
-        transaction.onerror = transaction.onabort = () => reject(transaction.error);
-      });
-    }
-
-    // Stores `texts` (name to text) in one transaction; done once it is on disk.
-    async writeStored(texts) {
-      const database = await this.openDatabase();
-      return new Promise((resolve, reject) => {
-        const transaction = database.transaction(Files, "readwrite", { durability: "strict" });
-        const files = transaction.objectStore(Files);
-        for (const name of Object.keys(texts)) files.put(texts[name], name);
-        transaction.oncomplete = () => resolve();
-        transaction.onerror = transaction.onabort = () => reject(transaction.error);
-      });
-    }
-
-    // The file `name` in the program's working folder: put (nothing: removed) and read.
-    putFile(name, value) {
-      const path = `${FS.cwd()}/${name}`;
-      if (value === undefined || value === null) {
-        try {
-          FS.unlink(path);
-        } catch (error) {
-          // not there
-        }
-        return;
-      }
-      FS.writeFile(path, bytesOf(value));
-    }
-
-    getFile(name) {
+    // The stored value of `name`, its size before its contents, into the program's memory
+    // at `to`, `capacity` bytes at most: its size in bytes, or -1 none, -2 larger than
+    // `capacity`, -3 neither text nor bytes, -4 the storage failed (why in scoreProblem).
+    // The size comes from the indexes (keys only); only a value within `capacity` is read.
+    async readStored(name, to, capacity) {
+      let bytes;
       try {
-        return FS.readFile(`${FS.cwd()}/${name}`);
+        const database = await this.openDatabase();
+        const files = database.transaction(Files, "readonly").objectStore(Files);
+        const asked = (request) => new Promise((resolve, reject) => {
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        });
+        // The size each index gives `name`: its key in the entry whose primary key is `name`.
+        const sizeIn = (index) => new Promise((resolve, reject) => {
+          const request = files.index(index).openKeyCursor();
+          request.onerror = () => reject(request.error);
+          request.onsuccess = () => {
+            const cursor = request.result;
+            if (!cursor) resolve(undefined);
+            else if (cursor.primaryKey === name) resolve(cursor.key);
+            else cursor.continue();
+          };
+        });
+        if ((await asked(files.getKey(name))) === undefined) return -1;
+        const length = await sizeIn(TextSizes), size = await sizeIn(BlobSizes);
+        if (length === undefined && size === undefined) return -3;
+        if ((length !== undefined && length > capacity) || (size !== undefined && size > capacity))
+          return -2;
+        const value = await asked(files.get(name));
+        if (value instanceof Blob) {
+          bytes = new Uint8Array(await value.slice(0, capacity + 1).arrayBuffer());
+        } else if (typeof value === "string") {
+          bytes = bytesOfText(value, capacity);
+          if (!bytes) return -2;
+        } else {
+          return -3;  // an object with a length or size of its own
+        }
       } catch (error) {
-        return null;
+        console.warn(`Tarnwick: the hall of fame cannot be read: ${error && error.message}`);
+        this.scoreProblem = "the browser's storage cannot be read";
+        return -4;
       }
+      if (bytes.length > capacity) return -2;
+      HEAPU8.set(bytes, to);
+      return bytes.length;
     }
 
-    // The score file's lock, shared by every tab of the page: 1 held, 0 busy (another tab
-    // held it for `waitMilliseconds`, or now when 0), 2 when the browser has no Web Locks.
-    takeScoreLock(waitMilliseconds) {
+    // The texts of one keep: gathered name by name, then stored in one transaction, done
+    // once it is on disk: 1, or 0 (why in scoreProblem).
+    keepText(name, bytes) {
+      this.keeping[name] = textOf(bytes);
+    }
+
+    async keepTexts() {
+      const texts = this.keeping;
+      this.keeping = {};
+      try {
+        const database = await this.openDatabase();
+        await new Promise((resolve, reject) => {
+          const transaction = database.transaction(Files, "readwrite", { durability: "strict" });
+          const files = transaction.objectStore(Files);
+          for (const name of Object.keys(texts)) files.put(texts[name], name);
+          transaction.oncomplete = () => resolve();
+          transaction.onerror = transaction.onabort = () => reject(transaction.error);
+        });
+      } catch (error) {
+        console.warn(`Tarnwick: the hall of fame cannot be stored: ${error && error.message}`);
+        this.scoreProblem = `the browser's storage refused it: ${reasonOf(error)}`;
+        return 0;
+      }
+      return 1;
+    }
+
+    // The lock `name`, shared by every tab of the page: 1 held, 0 busy (another tab held it
+    // for `waitMilliseconds`, or now when 0), 2 when the browser has no Web Locks.
+    takeScoreLock(name, waitMilliseconds) {
       if (!navigator.locks) return Promise.resolve(2);
       return new Promise((resolve) => {
         const options = {};
@@ -377,7 +428,7 @@
           options.ifAvailable = true;
         }
         navigator.locks
-          .request(ScoreFile, options, (lock) => {
+          .request(name, options, (lock) => {
             clearTimeout(timer);
             if (!lock) return resolve(0);
             resolve(1);
@@ -391,53 +442,6 @@
       const release = this.releaseLock;
       this.releaseLock = null;
       if (release) release();
-    }
-
-    // Under the lock: the stored text as tarnwick.sco, and no copy of a damaged one but
-    // what this save makes.
-    async fetchScores() {
-      ++this.scoreGeneration;
-      try {
-        const stored = await this.readStored([ScoreFile]);
-        this.putFile(ScoreFile, stored[ScoreFile]);
-        this.putFile(BadCopy, undefined);
-        return 1;
-      } catch (error) {
-        console.warn(`Tarnwick: the hall of fame cannot be read: ${error.message}`);
-        this.scoreProblem = "the browser's storage cannot be read";
-        return 0;
-      }
-    }
-
-    // Still under the lock: tarnwick.sco and the copy, as the save left them, into the
-    // storage; then the other tabs are told.
-    async keepScores() {
-      ++this.scoreGeneration;
-      const texts = {};
-      for (const name of [ScoreFile, BadCopy]) {
-        const bytes = this.getFile(name);
-        if (bytes) texts[name] = textOf(bytes);
-      }
-      try {
-        await this.writeStored(texts);
-      } catch (error) {
-        console.warn(`Tarnwick: the hall of fame cannot be stored: ${error.message}`);
-        this.scoreProblem = "the browser's storage refused it";
-        return 0;
-      }
-      if (this.channel) this.channel.postMessage("saved");
-      return 1;
-    }
-
-    // Another tab saved: the table shown next is read from the storage, as a game reads
-    // the file another game wrote.
-    refreshScores() {
-      const generation = this.scoreGeneration;
-      this.readStored([ScoreFile])
-        .then((stored) => {
-          if (generation === this.scoreGeneration) this.putFile(ScoreFile, stored[ScoreFile]);
-        })
-        .catch(() => {});
     }
 
     // --- The hint line -------------------------------------------------------------------

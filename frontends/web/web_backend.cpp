@@ -8,11 +8,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <utility>
 
 #include "console/blink.h"
 #include "console/time_of_day.h"
+#include "frontends/web/web_modifiers.h"
 
 namespace tarnwick::web {
 
@@ -21,6 +23,9 @@ namespace {
 WebBackend* currentBackend = nullptr;
 // The screen last presented, kept for the page's read-back once the run has ended too.
 console::Screen lastShown;
+// The last keys given to the game, for the page's read-back.
+constexpr std::size_t KeysGivenKept = 256;
+std::deque<console::Key> keysGiven;
 
 // clang-format off
 EM_JS(int, jsRoomWidth, (), { return Module.web.room().width; });
@@ -125,7 +130,13 @@ void WebBackend::presenting(const console::Screen& screen) { lastShown = screen;
 
 KeyClaim WebBackend::keyDown(const KeyDown& down) {
   KeyDecision decision = decideKeyDown(down);
-  for (console::Key& key : decision.keys) queueKey(std::move(key));
+  for (console::Key& key : decision.keys) {
+    if (!hidden()) {  // what queueKey keeps, for the page's read-back
+      keysGiven.push_back(key);
+      if (keysGiven.size() > KeysGivenKept) keysGiven.pop_front();
+    }
+    queueKey(std::move(key));
+  }
   return decision.claim;
 }
 
@@ -155,16 +166,6 @@ using tarnwick::web::WebBackend;
 constexpr std::size_t KeyTextSize = 64;
 std::array<char, 2 * KeyTextSize> keyText{};
 
-// Bits of web_key_down's `flags`.
-enum KeyFlag : int {
-  ShiftHeld = 1,
-  CtrlHeld = 2,
-  AltHeld = 4,
-  MetaHeld = 8,
-  NumLockOn = 16,
-  AltGraphHeld = 32
-};
-
 std::string_view keyTextAt(std::size_t offset) {
   const char* text = keyText.data() + offset;
   return {text, strnlen(text, KeyTextSize)};
@@ -178,20 +179,21 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE char* web_key_buffer() { return keyText.data(); }
 EMSCRIPTEN_KEEPALIVE int web_key_buffer_half() { return static_cast<int>(KeyTextSize); }
 
-// A keydown, its code and key in the buffer: 0 the browser's, 1 the game's (the page
-// prevents the default), 2 the page's full-screen switch.
+// The names of web_key_down's modifier bits, in bit order (web_modifiers.h).
+EMSCRIPTEN_KEEPALIVE const char* web_key_modifier_names() {
+  static const std::string names = tarnwick::web::modifierNameList();
+  return names.c_str();
+}
+
+// A keydown, its code and key in the buffer, its modifiers in `flags`: 0 the browser's, 1
+// the game's (the page prevents the default), 2 the page's full-screen switch.
 EMSCRIPTEN_KEEPALIVE int web_key_down(int flags) {
   WebBackend* backend = WebBackend::current();
   if (backend == nullptr) return 0;
   tarnwick::web::KeyDown down;
   down.code = keyTextAt(0);
   down.key = keyTextAt(KeyTextSize);
-  down.modifiers.shift = (flags & ShiftHeld) != 0;
-  down.modifiers.ctrl = (flags & CtrlHeld) != 0;
-  down.modifiers.alt = (flags & AltHeld) != 0;
-  down.modifiers.meta = (flags & MetaHeld) != 0;
-  down.modifiers.numLock = (flags & NumLockOn) != 0;
-  down.altGraph = (flags & AltGraphHeld) != 0;
+  tarnwick::web::applyModifierBits(flags, down);
   return static_cast<int>(backend->keyDown(down));
 }
 
@@ -208,6 +210,19 @@ EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE const char* web_screen_text() {
   static std::string text;
   text = tarnwick::web::WebBackend::lastScreen().toText();
+  return text.c_str();
+}
+
+// The last keys given to the game (256 at most), oldest first, each as its bytes in
+// decimal with a space between them, a comma between keys: "0 72,56" for Up then "8".
+EMSCRIPTEN_KEEPALIVE const char* web_keys_given() {
+  static std::string text;
+  text.clear();
+  for (const tarnwick::console::Key& key : tarnwick::web::keysGiven) {
+    if (!text.empty()) text += ',';
+    for (std::size_t i = 0; i < key.size(); ++i)
+      text += (i ? " " : "") + std::to_string(static_cast<unsigned char>(key[i]));
+  }
   return text.c_str();
 }
 

@@ -21,6 +21,7 @@
 #include "frontends/web/web_scores.h"
 #include "replay/replay_file.h"
 #include "replay/replay_link.h"
+#include "run/score_place.h"
 #include "run/session.h"
 
 namespace {
@@ -141,8 +142,9 @@ std::string finishMessage(run::Session& session, int status) {
 enum class Ending { ByItself, Stopped };
 
 // One run on `page` until it ends or the page opens another: a game recorded as it goes,
-// or the replay the page opened.
-Ending playRun(web::WebBackend& page, PageRequests& asked, std::string& problem) {
+// its scores kept in `scores`, or the replay the page opened, against its own table.
+Ending playRun(web::WebBackend& page, PageRequests& asked, const halloffame::ScoreStore& scores,
+               std::string& problem) {
   while (page.readKey()) {
   }  // keys typed at the last run, and the one that woke it
   asked.stop = false;
@@ -156,7 +158,7 @@ Ending playRun(web::WebBackend& page, PageRequests& asked, std::string& problem)
     run::Options options;
     options.record = RecordingPath;
     session = std::make_unique<run::Session>(options);
-    session->setScoreTurn(web::storageScoreTurn);
+    session->setScoreStore(scores);
     jsRunBegins("game", RecordingPath);
   }
   session->setWatch({[] { jsGamesBegin(); },
@@ -180,13 +182,14 @@ int main() {
       return console::ExitFailure;
     }
     web::WebBackend page(std::move(*glyphs));
+    const web::BrowserScoreStore scores(run::ScoreFileName);
     PageRequests asked;
     requests = &asked;
     jsOpenAddress();
     for (;;) {
       const bool replay = asked.opened.has_value();
       std::string problem;
-      if (playRun(page, asked, problem) == Ending::Stopped) continue;
+      if (playRun(page, asked, scores, problem) == Ending::Stopped) continue;
       if (replay) {
         // Its last screen stays until a key starts a game or the page opens another run.
         jsRunEnds(problem.c_str());

@@ -1,32 +1,41 @@
-// The score file's turn in the page's storage, through page.js.
+// The browser store's reads, keeps and lock, through page.js.
 #include "frontends/web/web_scores.h"
 
 #include <emscripten.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#include "halloffame/score_file.h"
 
 namespace tarnwick::web {
 
 namespace {
 
-// What takeScoreLock gives.
-enum LockResult : int { Busy = 0, Held = 1, NoLocks = 2 };
-constexpr double LockWaitMilliseconds = 5000;  // as long as the score file's own lock waits
+// What jsReadStored gives besides a size.
+enum StoredRead : int { Missing = -1, TooLarge = -2, NoText = -3, Failed = -4 };
 
 // clang-format off
-// Takes the score file's lock: at once or not at all (`waitMilliseconds` 0), or waiting
-// that long at most.
-EM_ASYNC_JS(int, jsTakeScoreLock, (double waitMilliseconds), {
-  return await Module.web.takeScoreLock(waitMilliseconds);
+// The stored value of `name` into `to`, `capacity` bytes at most: its size, or a StoredRead.
+EM_ASYNC_JS(int, jsReadStored, (const char* name, std::uint8_t* to, int capacity), {
+  return await Module.web.readStored(UTF8ToString(name), to, capacity);
 });
-EM_JS(void, jsReleaseScoreLock, (), { Module.web.releaseScoreLock(); });
 
-// Puts the stored text in place, and takes it back into the storage: 1 when done, 0 when
-// not (the reason then in Module.web.scoreProblem).
-EM_ASYNC_JS(int, jsFetchScores, (), { return await Module.web.fetchScores(); });
-EM_ASYNC_JS(int, jsKeepScores, (), { return await Module.web.keepScores(); });
+// Gathers the texts of one keep, then keeps them in one transaction: 1 done, 0 not.
+EM_JS(void, jsKeepText, (const char* name, const std::uint8_t* bytes, int size), {
+  Module.web.keepText(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+});
+EM_ASYNC_JS(int, jsKeepTexts, (), { return await Module.web.keepTexts(); });
 
+// The lock of `name`: 1 held, 0 busy (at once when `waitMilliseconds` is 0, else after
+// waiting that long), 2 when the browser has no Web Locks.
+EM_ASYNC_JS(int, jsTakeLock, (const char* name, double waitMilliseconds), {
+  return await Module.web.takeScoreLock(UTF8ToString(name), waitMilliseconds);
+});
+EM_JS(void, jsReleaseLock, (), { Module.web.releaseScoreLock(); });
+
+// Why the storage failed last.
 EM_JS(void, jsScoreProblem, (char* buffer, int size), {
   stringToUTF8(Module.web.scoreProblem || "", buffer, size);
 });
@@ -38,28 +47,50 @@ std::string scoreProblem() {
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
 }
 
+halloffame::ScoreFileRead unreadable(halloffame::FileNotice problem) {
+  halloffame::ScoreFileRead read;
+  read.status = halloffame::ReadStatus::Unreadable;
+  read.problem = std::move(problem);
+  return read;
+}
+
 }  // namespace
 
-std::string storageScoreTurn(const std::function<void(bool first)>& waiting,
-                             const std::function<void()>& readMergeWrite) {
-  int lock = jsTakeScoreLock(0);
-  if (lock == Busy) {
-    if (waiting) waiting(true);
-    lock = jsTakeScoreLock(LockWaitMilliseconds);
-    if (lock == Busy) return "tarnwick.sco is busy in another game";
+halloffame::ScoreFileRead BrowserScoreStore::fetch(const std::string& name) const {
+  std::string bytes(halloffame::MaxScoreFileSize, '\0');
+  const int size = jsReadStored(name.c_str(), reinterpret_cast<std::uint8_t*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+  switch (size) {
+    case Missing: return {};
+    case TooLarge: return unreadable(halloffame::tooLargeProblem(name));
+    case NoText: return unreadable({"neither text nor bytes", name});
+    case Failed: return unreadable({scoreProblem(), {}});
+    default: break;
   }
-  // Released however the turn ends.
-  struct Release {
-    bool held;
-    ~Release() {
-      if (held) jsReleaseScoreLock();
-    }
-  } release{lock == Held};
-
-  if (!jsFetchScores()) return scoreProblem();
-  readMergeWrite();
-  if (!jsKeepScores()) return scoreProblem();
-  return {};
+  bytes.resize(static_cast<std::size_t>(size));
+  halloffame::ScoreFileRead read;
+  read.status = halloffame::ReadStatus::Clean;
+  read.bytes = std::move(bytes);
+  return read;
 }
+
+std::string BrowserScoreStore::keep(
+    const std::vector<std::pair<std::string, std::string>>& texts) const {
+  for (const auto& [name, text] : texts) {
+    jsKeepText(name.c_str(), reinterpret_cast<const std::uint8_t*>(text.data()),
+               static_cast<int>(text.size()));
+  }
+  return jsKeepTexts() ? std::string() : scoreProblem();
+}
+
+BrowserScoreStore::Lock BrowserScoreStore::lock(double waitMilliseconds) const {
+  switch (jsTakeLock(name().c_str(), waitMilliseconds)) {
+    case 1: return Lock::Held;
+    case 2: return Lock::NoLocks;
+    default: return Lock::Busy;
+  }
+}
+
+void BrowserScoreStore::unlock() const { jsReleaseLock(); }
 
 }  // namespace tarnwick::web

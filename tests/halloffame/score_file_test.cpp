@@ -19,7 +19,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -605,101 +604,6 @@ TEST_F(ScoreFileTest, TenGamesEndingAtOnceLoseNoEntry) {
                 (ScoreEntry{"P" + std::to_string(g), 100.0f * (g + 1)}));
     }
   }
-}
-
-// A home of the score file beyond its folder, as the browser page keeps one: texts by file
-// name that the turn puts in the folder before the save and takes back after it.
-class SaveTurnTest : public ScoreFileTest {
- protected:
-  std::map<std::string, std::string> home;
-  std::vector<std::string> events;
-  std::string problemAfter;  // what the turn reports once the save is done
-  bool grantTurn = true;
-
-  void fetch(const std::string& name) {
-    if (home.count(name)) {
-      writeBytes(dir / name, home[name]);
-    } else {
-      std::filesystem::remove(dir / name);
-    }
-  }
-  void keep(const std::string& name) {
-    if (std::filesystem::exists(dir / name)) home[name] = readBytes(dir / name);
-  }
-
-  ScoreFile sharedFile() {
-    return ScoreFile(path, true, [this](const LockWaitHook& waiting, const auto& readMergeWrite) {
-      events.push_back("lock");
-      if (!grantTurn) {
-        if (waiting) waiting(true);
-        return std::string("tarnwick.sco is busy in another game");
-      }
-      fetch("tarnwick.sco");
-      fetch("tarnwick.sco.bad");
-      readMergeWrite();
-      events.push_back("saved");
-      keep("tarnwick.sco");
-      keep("tarnwick.sco.bad");
-      events.push_back("unlock");
-      return problemAfter;
-    });
-  }
-};
-
-TEST_F(SaveTurnTest, TheSaveMergesWithWhatTheHomeHoldsDuringTheTurn) {
-  writeBytes(path, fullTableText());  // what the folder held before: stale
-  home["tarnwick.sco"] = "\"ANN\",5200\r\n";
-  const SaveResult saved = sharedFile().save({"BOB", 100});
-  ASSERT_TRUE(saved.written) << describe(saved);
-  EXPECT_EQ(saved.slot, 2);
-  EXPECT_EQ(saved.table[1], (ScoreEntry{"ANN", 5200}));
-  EXPECT_EQ(events, (std::vector<std::string>{"lock", "saved", "unlock"}));
-  EXPECT_EQ(home["tarnwick.sco"], formatScoreText(saved.table));
-  EXPECT_EQ(parseScoreText(home["tarnwick.sco"]).entries[1], (ScoreEntry{"BOB", 100}));
-}
-
-TEST_F(SaveTurnTest, ADamagedTextInTheHomeIsKeptThereAsBad) {
-  const std::string damaged = "\"ANN\",5200\r\n\"BOB\",lots\r\n";
-  home["tarnwick.sco"] = damaged;
-  const SaveResult saved = sharedFile().save({"CID", 300});
-  ASSERT_TRUE(saved.written) << describe(saved);
-  EXPECT_EQ(saved.note.text(),
-            "Kept a copy of the damaged score file" + naming(file.badCopyPath()));
-  EXPECT_EQ(home["tarnwick.sco.bad"], damaged);
-  EXPECT_EQ(parseScoreText(home["tarnwick.sco"]).entries[1], (ScoreEntry{"CID", 300}));
-}
-
-TEST_F(SaveTurnTest, WhatTheTurnCouldNotKeepIsNotSaved) {
-  problemAfter = "the browser's storage refused it";
-  const SaveResult saved = sharedFile().save({"ANN", 5200});
-  EXPECT_FALSE(saved.written);
-  EXPECT_EQ(saved.problem.text(), "the browser's storage refused it");
-  EXPECT_EQ(saved.slot, 1);
-  EXPECT_EQ(saved.table[1], (ScoreEntry{"ANN", 5200}));  // shown where it would have gone
-}
-
-TEST_F(SaveTurnTest, NoTurnLeavesTheFileAsItWas) {
-  writeBytes(path, fullTableText());
-  grantTurn = false;
-  bool told = false;
-  const SaveResult saved = sharedFile().save({"ANN", 550}, [&](bool first) { told = first; });
-  EXPECT_FALSE(saved.written);
-  EXPECT_TRUE(told);  // the wait is the player's to see
-  EXPECT_EQ(saved.problem.text(), "tarnwick.sco is busy in another game");
-  EXPECT_EQ(saved.slot, 6);  // placed into the table as read without the turn
-  EXPECT_EQ(readBytes(path), fullTableText());
-  EXPECT_TRUE(home.empty());
-}
-
-TEST_F(SaveTurnTest, AReplayTakesNoTurn) {
-  const ScoreFile replayFile(path, false, [this](const LockWaitHook&, const auto&) {
-    events.push_back("lock");
-    return std::string();
-  });
-  const SaveResult saved = replayFile.save({"ANN", 5200});
-  EXPECT_FALSE(saved.written);
-  EXPECT_TRUE(saved.problem.empty());
-  EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

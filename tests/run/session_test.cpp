@@ -1,16 +1,20 @@
-// The shared run's score file: a front end's home for it takes the saves of live play, and a
-// replay's private copy never goes there.
+// The shared run's hall of fame: a front end's own store takes live play's reads and saves,
+// and a replay keeps to its private copy.
 #include "run/session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/error_stop.h"
 #include "console/headless_backend.h"
 #include "console/keys.h"
+#include "halloffame/score_file.h"
+#include "replay/replay_file.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick::run {
@@ -53,54 +57,97 @@ class SessionTest : public ::testing::Test {
   std::filesystem::path previous_;
 };
 
-TEST_F(SessionTest, TheSavesOfLivePlayRunInTheFrontEndsTurn) {
+// A front end's own store: what it was asked to read and save.
+class RecordingStore : public halloffame::ScoreStore {
+ public:
+  mutable std::vector<std::string> calls;
+  std::string problem;                // what a save says went wrong
+  std::optional<std::string> stored;  // the table's text it holds, if any
+
+  halloffame::ScoreFileRead read() const override {
+    calls.push_back("read");
+    if (!stored) return {};
+    return halloffame::readScoreText(*stored);
+  }
+  halloffame::SaveResult save(const halloffame::ScoreEntry& entry,
+                              const halloffame::LockWaitHook&) const override {
+    calls.push_back("save " + entry.name);
+    halloffame::SaveResult result;
+    result.slot = halloffame::mergeEntry(result.table, {}, entry);
+    result.written = problem.empty();
+    result.problem = halloffame::FileNotice{problem, {}};
+    return result;
+  }
+};
+
+TEST_F(SessionTest, TheSavesOfLivePlayGoToTheFrontEndsStore) {
   Session session(Options{});
-  std::vector<std::string> turns;
-  session.setScoreTurn([&](const halloffame::LockWaitHook&, const std::function<void()>& save) {
-    turns.push_back(std::filesystem::exists(ScoreFileName) ? "file there" : "no file yet");
-    save();
-    turns.push_back(std::filesystem::exists(ScoreFileName) ? "saved" : "not saved");
-    return std::string();
-  });
-  loseAGame(session, "ANN");
-  EXPECT_EQ(turns, (std::vector<std::string>{"no file yet", "saved"}));
-  const std::string saved = testing::readBytes(ScoreFileName);
-  EXPECT_EQ(saved.substr(0, 6), "\"ANN\",") << saved;
+  RecordingStore store;
+  session.setScoreStore(store);
+  const std::string screen = loseAGame(session, "ANN");
+  EXPECT_EQ(store.calls, (std::vector<std::string>{"read", "save ANN"}));
+  EXPECT_NE(screen.find("ANN"), std::string::npos) << screen;
+  EXPECT_FALSE(std::filesystem::exists(ScoreFileName)) << "the score file was written too";
 }
 
-TEST_F(SessionTest, ASaveTheTurnCouldNotKeepSaysSoUnderTheTable) {
+// A game recorded in a front end with its own store replays against that store's table,
+// not the folder's file.
+TEST_F(SessionTest, ARecordingHoldsTheTableOfTheFrontEndsStore) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> stored;
+  };
+  const Case cases[] = {
+      {"a table", std::string("\"ANN\",5200\r\n")},
+      {"a damaged table", std::string("\"ANN\",5200\r\n\"BOB\r\n")},
+      {"no table", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeBytes(ScoreFileName, "\"ZED\",999999\r\n");
+    std::filesystem::remove("run.replay");
+    Options options;
+    options.record = "run.replay";
+    {
+      Session session(options);
+      RecordingStore store;
+      store.stored = c.stored;
+      session.setScoreStore(store);
+      loseAGame(session, "CID");
+    }
+    const replay::ReplayPlayer player{std::filesystem::path("run.replay")};
+    EXPECT_EQ(player.scoreFileBytes(), c.stored);
+  }
+}
+
+TEST_F(SessionTest, ASaveTheStoreCouldNotKeepSaysSoUnderTheTable) {
   Session session(Options{});
-  session.setScoreTurn([](const halloffame::LockWaitHook&, const std::function<void()>& save) {
-    save();
-    return std::string("the browser keeps no storage for this page");
-  });
+  RecordingStore store;
+  store.problem = "the browser keeps no storage for this page";
+  session.setScoreStore(store);
   const std::string screen = loseAGame(session, "ANN");
   EXPECT_NE(screen.find("Score not saved: the browser keeps no storage for this page"),
             std::string::npos)
       << screen;
 }
 
-TEST_F(SessionTest, AReplaySavesIntoItsPrivateCopyWithoutATurn) {
+TEST_F(SessionTest, AReplaySavesIntoItsPrivateCopyNotTheFrontEndsStore) {
   Options options;
   options.replay = std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests/replays/hall_of_fame.replay";
   Session session(options);
-  int turns = 0;
-  session.setScoreTurn([&](const halloffame::LockWaitHook&, const std::function<void()>& save) {
-    ++turns;
-    save();
-    return std::string();
-  });
+  RecordingStore store;
+  session.setScoreStore(store);
   HeadlessBackend backend;
   session.play(backend, {});
   EXPECT_NE(session.lastScreen().toText().find("NAME"), std::string::npos)
       << "the replay did not reach the hall of fame";
-  EXPECT_EQ(turns, 0);
+  EXPECT_TRUE(store.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(ScoreFileName));
 }
 
 // A replay the front end read itself (the page's) plays as the file would: to the golden
-// screen and score, against its own scores, with no turn; the watch hears the title menu
-// left once and each game's end as it ends.
+// screen and score, against its own scores, not the front end's store; the watch hears the
+// title menu left once and each game's end as it ends.
 TEST_F(SessionTest, AReplayReadByTheFrontEndPlaysAsItsFileAndIsWatched) {
   const std::filesystem::path golden =
       std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests/replays/hall_of_fame.replay";
@@ -109,12 +156,8 @@ TEST_F(SessionTest, AReplayReadByTheFrontEndPlaysAsItsFileAndIsWatched) {
   testing::writeBytes(ScoreFileName, "\"ZED\",999999\r\n");
   Session session(Options{},
                   replay::ReplayPlayer::fromText(testing::readBytes(golden), "hall_of_fame"));
-  int turns = 0;
-  session.setScoreTurn([&](const halloffame::LockWaitHook&, const std::function<void()>& save) {
-    ++turns;
-    save();
-    return std::string();
-  });
+  RecordingStore store;
+  session.setScoreStore(store);
   std::vector<std::string> heard;
   session.setWatch({[&] { heard.push_back("games begin"); },
                     [&](float score) { heard.push_back("game over " + std::to_string(score)); }});
@@ -126,7 +169,7 @@ TEST_F(SessionTest, AReplayReadByTheFrontEndPlaysAsItsFileAndIsWatched) {
             out);
   EXPECT_EQ(heard, (std::vector<std::string>{"games begin",
                                              "game over " + std::to_string(*session.lastScore())}));
-  EXPECT_EQ(turns, 0);
+  EXPECT_TRUE(store.calls.empty());
   EXPECT_EQ(testing::readBytes(ScoreFileName), "\"ZED\",999999\r\n");
 }
 

@@ -3,9 +3,13 @@
 // the virtual screen has it, with and without rep, at 256 and 8 colours, and in stand-ins.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontends/terminal/terminal_caps.h"
@@ -87,6 +91,55 @@ TEST_P(WriterStream, EveryFrameOfARecordedPitReachesTheTerminalAsTheVirtualScree
   EXPECT_EQ(repeats, setup.rep && !entry->string("rep").empty()) << setup.name;
   session.type("q");
   EXPECT_EQ(session.waitForEnd(), 0) << setup.name;
+}
+
+// The backend's writes on a terminal that is not read for a while, its output left
+// non-blocking: each write takes what fits (a partial write), then none (EAGAIN) until the
+// terminal reads again; every byte still arrives, in order.
+TEST(TerminalSend, AFullTerminalTakesTheFramesInPartsAndLosesNoByte) {
+  std::string whyNot;
+  const std::optional<terminal::TerminfoEntry> entry =
+      terminal::readTerminfo("xterm-256color", whyNot);
+  if (!entry) GTEST_SKIP() << whyNot;
+  const int colours = terminal::expandCapabilities(*entry, terminal::utf8Glyphs()).colours;
+  const std::vector<console::Screen> frames = replayFrames(Recording);
+  TempDir dir;
+  const std::filesystem::path shown = dir / "shown";
+  PtySession session({Probe, "burst", Recording, shown.string()}, "xterm-256color");
+
+  // Nothing read yet: the probe comes to wait on the full terminal before it has written
+  // every frame (its only wait before "shown").
+  auto state = [&] {
+    std::ifstream stat("/proc/" + std::to_string(session.pid()) + "/stat");
+    std::string pid, name, value;
+    stat >> pid >> name >> value;
+    return value;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (state() != "S" && !std::filesystem::exists(shown) &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(state(), "S") << "the probe never waited";
+  ASSERT_FALSE(std::filesystem::exists(shown)) << "the terminal took every frame at once";
+
+  VtModel model(settingsFor(*entry));
+  std::size_t fed = 0;
+  std::string why;
+  const bool whole = session.pumpUntil(
+      [&] {
+        model.feed(std::string_view(session.output()).substr(fed));
+        fed = session.output().size();
+        if (!model.problems().empty() || !std::filesystem::exists(shown)) return false;
+        why = firstMismatch(model, frames.back(), true, true, *entry, colours);
+        return why.empty() ||
+               firstMismatch(model, frames.back(), false, true, *entry, colours).empty();
+      },
+      30.0);
+  ASSERT_TRUE(model.problems().empty()) << model.problems().front();
+  ASSERT_TRUE(whole) << "the last frame never showed: " << why;
+  session.type("q");
+  EXPECT_EQ(session.waitForEnd(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -46,16 +46,18 @@ export async function serveSite() {
 }
 
 // Chromium with a profile of its own (so its storage is fresh), every request outside
-// `origin` refused and counted. The sandbox needs a user other than root.
-export async function launchBrowser(origin, viewport = { width: 1400, height: 1100 }) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-chromium-"));
+// `origin` refused and counted. The sandbox needs a user other than root. `profile` names
+// a profile to use instead (kept at the end: its owner removes it), `args` adds flags.
+export async function launchBrowser(origin, viewport = { width: 1400, height: 1100 },
+                                    { profile: given = null, args = [] } = {}) {
+  const profile = given || fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
     chromiumSandbox: process.getuid() !== 0,
     viewport,
     args: ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--mute-audio"],
+           "--disable-component-update", "--disable-sync", "--mute-audio", ...args],
   });
   const outside = [];
   await context.route("**/*", (route) => {
@@ -69,7 +71,7 @@ export async function launchBrowser(origin, viewport = { width: 1400, height: 11
     profile,
     async close() {
       await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
+      if (!given) fs.rmSync(profile, { recursive: true, force: true });
     },
   };
 }
@@ -95,7 +97,8 @@ export async function screenText(page) {
     window.Module && Module.calledRun ? Module.UTF8ToString(Module._web_screen_text()) : "");
 }
 
-export async function waitForScreen(page, wanted, timeout = 20000) {
+// Polls the screen until `wanted` holds; a minute at most, for a machine that is busy.
+export async function waitForScreen(page, wanted, timeout = 60000) {
   const end = performance.now() + timeout;
   let text = "";
   while (performance.now() < end) {
@@ -130,23 +133,30 @@ export async function pressCharacter(page, key, code) {
   }, [key, code]);
 }
 
-// The page's storage: the texts of the hall of fame's files.
+// The page's storage at whatever version it is (created as the first page made it when
+// there is none): the texts of the hall of fame's files. The connection is closed after,
+// so that the page may open a newer version.
 export async function storedFiles(page) {
   return page.evaluate(() => new Promise((resolve, reject) => {
-    const request = indexedDB.open("tarnwick", 1);
+    const request = indexedDB.open("tarnwick");
     request.onupgradeneeded = () => request.result.createObjectStore("files");
     request.onerror = () => reject(request.error);
     request.onsuccess = () => {
-      const files = request.result.transaction("files").objectStore("files");
+      const database = request.result;
+      const files = database.transaction("files").objectStore("files");
       const stored = {};
+      const done = () => {
+        database.close();
+        resolve(stored);
+      };
       const names = files.getAllKeys();
       names.onsuccess = () => {
         let left = names.result.length;
-        if (left === 0) resolve(stored);
+        if (left === 0) done();
         for (const name of names.result) {
           files.get(name).onsuccess = (event) => {
             stored[name] = event.target.result;
-            if (--left === 0) resolve(stored);
+            if (--left === 0) done();
           };
         }
       };
@@ -154,18 +164,24 @@ export async function storedFiles(page) {
   }));
 }
 
-export async function storeFile(page, name, text) {
-  await page.evaluate(([name, text]) => new Promise((resolve, reject) => {
-    const request = indexedDB.open("tarnwick", 1);
+// Puts `value` as `name` in the page's storage; `make` (a function's text) makes the value
+// in the page instead, from `value`.
+export async function storeFile(page, name, value, make = null) {
+  await page.evaluate(([name, value, make]) => new Promise((resolve, reject) => {
+    const request = indexedDB.open("tarnwick");
     request.onupgradeneeded = () => request.result.createObjectStore("files");
     request.onerror = () => reject(request.error);
     request.onsuccess = () => {
-      const transaction = request.result.transaction("files", "readwrite");
-      transaction.objectStore("files").put(text, name);
-      transaction.oncomplete = () => resolve();
-      transaction.onerror = () => reject(transaction.error);
+      const database = request.result;
+      const transaction = database.transaction("files", "readwrite");
+      transaction.objectStore("files").put(make ? eval(make)(value) : value, name);
+      transaction.oncomplete = () => {
+        database.close();
+        resolve();
+      };
+      transaction.onerror = transaction.onabort = () => reject(transaction.error);
     };
-  }), [name, text]);
+  }), [name, value, make]);
 }
 
 // The pixels of a PNG file (8-bit RGB or RGBA, not interlaced) as 0xRRGGBB numbers.

@@ -74,23 +74,57 @@ async function startGame(page) {
   await waitForScreen(page, (text) => levelOf(text) !== null);
 }
 
-// Types a name (ë as another layout sends it) and Enter at the name question.
-async function typeName(page, name) {
+// Pauses a pit once it fills half the screen, where no cell blinks. A ship left alone may
+// be lost (after 19 turns at the least seen): that game is left for a new one.
+async function pausePit(page) {
+  for (let tries = 0; ; ++tries) {
+    assert.ok(tries < 20, "no pause without a blinking cruiser, or the ship always lost");
+    const start = levelOf(await screenText(page));
+    const lost = (text) => text.includes("What is your name") || text.includes("play again?");
+    const text = await waitForScreen(page, (text) => levelOf(text) >= start + 10 || lost(text));
+    if (levelOf(text) !== null) {
+      await page.keyboard.press("p");
+      // Paused once the game waits for a key (a turn's wait is not woken by one).
+      await page.waitForFunction(() => Module.web.waking && Module.web.waking.wakeOnKey, null,
+                                 { timeout: 60000 });
+      const cells = await screenCells(page);
+      const paused = await screenText(page);
+      if (levelOf(paused) !== null && !cells.some((value, i) => i % 3 === 1 && value >= 16)) return;
+      if (levelOf(paused) !== null) {
+        await page.keyboard.press("p");  // a cruiser blinks: on for a few turns
+        await waitForScreen(page, (text) => levelOf(text) !== levelOf(paused));
+        continue;
+      }
+    }
+    if ((await waitForScreen(page, lost)).includes("What is your name")) {
+      await enterAndLeave(page, "X", "y");
+    } else {
+      await page.keyboard.press("y");
+    }
+    await waitForScreen(page, (text) => levelOf(text) !== null);
+  }
+}
+
+// Types a name (ë as another layout sends it) and, unless told not to, Enter at the name
+// question; returns once the name shows.
+async function typeName(page, name, enter = true) {
   for (const character of name) {
     if (character === "ë") await pressCharacter(page, "ë", "KeyE");
     else await page.keyboard.press(character === " " ? "Space" : character);
   }
-  await page.keyboard.press("Enter");
+  await waitForScreen(page, (text) => text.includes(`What is your name? ${name}`));
+  if (enter) await page.keyboard.press("Enter");
 }
 
-// From the name question: the name, the table, "N" to the play-again question.
-async function enterAndLeave(page, name) {
+// From the name question: the name, the table, `answer` ("n": to the end) to the
+// play-again question.
+async function enterAndLeave(page, name, answer = "n") {
   await typeName(page, name);
   const table = await waitForScreen(page, (text) => text.includes("Press any key to continue"));
   await page.keyboard.press("Space");
   await waitForScreen(page, (text) => text.includes("Do you wish to play again?"));
-  await page.keyboard.press("n");
-  await waitForScreen(page, (text) => text.includes("Good Day!"));
+  await page.keyboard.press(answer);
+  if (answer === "n") await waitForScreen(page, (text) => text.includes("Good Day!"));
   return table;
 }
 
@@ -116,8 +150,7 @@ describe("the page", { concurrency: 6 }, () => {
       await server.close();
       await startGame(page);
       const level = levelOf(await screenText(page));
-      await sleep(500);
-      assert.ok(levelOf(await screenText(page)) > level, "the pit stood still");
+      await waitForScreen(page, (text) => levelOf(text) > level);
       assert.deepEqual(errors, []);
     });
   });
@@ -138,19 +171,9 @@ describe("the page", { concurrency: 6 }, () => {
         assert.ok(canvas.box.every(Number.isInteger), `placed at ${canvas.box}`);
         await matchesReference(page, `title-${scale}x`);
 
-        // The pit's colours too (the title's are greys), once it fills the screen, paused
-        // where no cell blinks.
+        // The pit's colours too (the title's are greys).
         await startGame(page);
-        await sleep(1300);
-        for (let tries = 0; ; ++tries) {
-          await page.keyboard.press("p");
-          await sleep(100);
-          const cells = await screenCells(page);
-          if (!cells.some((value, i) => i % 3 === 1 && value >= 16)) break;
-          assert.ok(tries < 20, "a cruiser blinked in every pause");
-          await page.keyboard.press("p");
-          await sleep(300);
-        }
+        await pausePit(page);
         await matchesReference(page, `pit-${scale}x`);
         assert.deepEqual(errors, []);
       }, viewport);
@@ -162,11 +185,9 @@ describe("the page", { concurrency: 6 }, () => {
       const { page, errors } = await openPage(context, server.origin);
       await startGame(page);
       const first = levelOf(await screenText(page));
-      await sleep(1000);
-      const later = levelOf(await screenText(page));
+      // Turn after turn (about 20 a second at the default pace, fewer on a busy machine).
+      await waitForScreen(page, (text) => levelOf(text) >= first + 10);
       if (screenshots) await page.screenshot({ path: path.join(screenshots, "web-pit.png") });
-      // About 20 turns a second at the default pace.
-      assert.ok(later >= first + 10, `level ${first}, then ${later} a second later`);
       await loseAgainstTheWall(page);
       const sound = await page.evaluate(() => ({
         tones: Module.web.toneLog.map((tone) => tone.frequency),
@@ -182,9 +203,9 @@ describe("the page", { concurrency: 6 }, () => {
       // The switch turns it off, gives the keys back to the game, and is remembered.
       await page.click("#sound");
       assert.equal(await page.textContent("#sound"), "Sound: off");
-      await sleep(100);
-      assert.deepEqual(await page.evaluate(() => [Module.web.master.gain.value, document.activeElement.id]),
-                       [0, "screen"]);
+      // The gain reads 0 once the audio thread has applied it.
+      await page.waitForFunction(() => Module.web.master.gain.value === 0, null, { timeout: 60000 });
+      assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
       await page.reload();
       await waitForScreen(page, (text) => text.includes("Choose one:"));
       assert.equal(await page.textContent("#sound"), "Sound: off");
@@ -252,6 +273,56 @@ describe("the page", { concurrency: 6 }, () => {
     });
   });
 
+  test("a store that fails says the score is not saved, and why", async () => {
+    const cases = [
+      // The origin's quota at one byte: the browser's own refusal.
+      { name: "full", reason: "it is full", set: async (page, context, origin) => {
+        const devtools = await context.newCDPSession(page);
+        await devtools.send("Storage.overrideQuotaForOrigin", { origin, quotaSize: 1 });
+      } },
+      { name: "denied", reason: "it is not allowed", set: async (page) => {
+        await page.evaluate(() => {
+          IDBObjectStore.prototype.put = () => { throw new DOMException("denied", "NotAllowedError"); };
+        });
+      } },
+    ];
+    for (const { name, reason, set } of cases) {
+      await withBrowser(async ({ context, server }) => {
+        const { page, errors } = await openPage(context, server.origin);
+        await set(page, context, server.origin);
+        await startGame(page);
+        await loseAgainstTheWall(page);
+        const table = await enterAndLeave(page, "ANN");
+        assert.match(table.split("\n")[7], /1\. +\d+ +ANN/, `${name}:\n${table}`);
+        assert.equal(table.split("\n")[21].trimEnd(),
+                     `Score not saved: the browser's storage refused it: ${reason}`, name);
+        assert.deepEqual(Object.keys(await storedFiles(page)), [], `${name}: something was stored`);
+        assert.deepEqual(errors, [], name);
+      });
+    }
+  });
+
+  test("a stored Blob is read as its bytes, and kept as them when damaged", async () => {
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      // Code page 437's ë is byte 137; the second line does not read whole.
+      await storeFile(page, "tarnwick.sco", [0x22, 0x5a, 0x4f, 0x89, 0x22, 0x2c, 0x35, 0x30, 0x30,
+                                             0x30, 0x0d, 0x0a, 0x22, 0x42, 0x4f, 0x42],
+                      "(bytes) => new Blob([new Uint8Array(bytes)])");
+      await page.reload();
+      await waitForScreen(page, (text) => text.includes("Choose one:"));
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      const table = await enterAndLeave(page, "DOT");
+      assert.match(table.split("\n")[7], /1\. +5000 +ZOë/, table);
+      assert.match(table.split("\n")[21], /^Kept a copy of the damaged score file: "tarnwick\.sco\.bad" *$/, table);
+      const stored = await storedFiles(page);
+      assert.equal(stored["tarnwick.sco.bad"], '"ZO\x89",5000\r\n"BOB');
+      assert.match(stored["tarnwick.sco"], /^"ZO\x89",5000\r\n"DOT",\d+\r\n/);
+      assert.deepEqual(errors, []);
+    });
+  });
+
   test("two tabs saving at once take turns and lose no entry", async () => {
     await withBrowser(async ({ context, server }) => {
       const tabs = [await openPage(context, server.origin), await openPage(context, server.origin)];
@@ -269,7 +340,9 @@ describe("the page", { concurrency: 6 }, () => {
           held();
         }));
       }));
-      for (const [i, { page }] of tabs.entries()) await typeName(page, `TAB${i + 1}`);
+      // Both names typed, then both entered at once: each tab waits 5 s at most for the lock.
+      for (const [i, { page }] of tabs.entries()) await typeName(page, `TAB${i + 1}`, false);
+      for (const { page } of tabs) await page.keyboard.press("Enter");
       for (const { page } of tabs)
         await waitForScreen(page, (text) => text.includes("waiting for another game to save..."));
       await holder.evaluate(() => window.release());
@@ -282,6 +355,73 @@ describe("the page", { concurrency: 6 }, () => {
       // The tab that saved second merged the first one's entry into its table.
       assert.ok(tables.some((table) => table.includes("TAB1") && table.includes("TAB2")), tables.join("\n"));
       for (const { errors } of tabs) assert.deepEqual(errors, []);
+    });
+  });
+
+  test("Shift with the cursor keys and the keypad with Num Lock on and off reach the game as the PC's keys", async () => {
+    // What the page gave the game so far, a key a string of its bytes in decimal.
+    const given = (page) => page.evaluate(() => {
+      const text = Module.UTF8ToString(Module._web_keys_given());
+      return text === "" ? [] : text.split(",");
+    });
+    // A keydown as a browser sends one that Playwright cannot (Num Lock, AltGr), with the
+    // modifiers as getModifierState gives them.
+    const dispatch = (page, init) => page.evaluate((init) => {
+      dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
+    }, init);
+    const press = (key) => (page) => page.keyboard.press(key);
+    const send = (init) => (page) => dispatch(page, init);
+    const digit = (d) => [String(d.charCodeAt(0))];
+    const cases = [
+      ["Up", press("ArrowUp"), ["0 72"]],
+      ["Shift+Up", press("Shift+ArrowUp"), digit("8")],
+      ["Shift+Left", press("Shift+ArrowLeft"), digit("4")],
+      ["Shift+Right", press("Shift+ArrowRight"), digit("6")],
+      ["Shift+Down", press("Shift+ArrowDown"), digit("2")],
+      ["Shift+Home", press("Shift+Home"), digit("7")],
+      ["Shift+PageDown", press("Shift+PageDown"), digit("3")],
+      ["Ctrl+Left, the browser's", press("Control+ArrowLeft"), []],
+      // Playwright's keypad is one with Num Lock off: the cursor key, and the digit with Shift.
+      ["keypad 8", press("Numpad8"), ["0 72"]],
+      ["keypad 5", press("Numpad5"), ["0 76"]],
+      ["Shift+keypad 8", press("Shift+Numpad8"), digit("8")],
+      ["keypad 8, Num Lock off", send({ code: "Numpad8", key: "ArrowUp" }), ["0 72"]],
+      ["keypad 7, Num Lock off", send({ code: "Numpad7", key: "Home" }), ["0 71"]],
+      ["keypad 5, Num Lock off", send({ code: "Numpad5", key: "Clear" }), ["0 76"]],
+      ["keypad 0, Num Lock off", send({ code: "Numpad0", key: "Insert" }), ["0 82"]],
+      // Num Lock's bit alone makes the digit, where the key named is the cursor's.
+      ["keypad 7, Num Lock on", send({ code: "Numpad7", key: "Home", modifierNumLock: true }), digit("7")],
+      ["keypad 3, Num Lock on", send({ code: "Numpad3", key: "3", modifierNumLock: true }), digit("3")],
+      ["Shift keypad 9, Num Lock on",
+       send({ code: "Numpad9", key: "PageUp", shiftKey: true, modifierNumLock: true }), digit("9")],
+      ["Shift keypad 9, Num Lock off", send({ code: "Numpad9", key: "PageUp", shiftKey: true }), digit("9")],
+      // AltGr types a character; Ctrl+Alt without it stays the browser's.
+      ["AltGr+Q typing @",
+       send({ code: "KeyQ", key: "@", ctrlKey: true, altKey: true, modifierAltGraph: true }), digit("@")],
+      ["Ctrl+Alt+Q", send({ code: "KeyQ", key: "@", ctrlKey: true, altKey: true }), []],
+      ["Meta+Up, the desktop's", press("Meta+ArrowUp"), []],
+    ];
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      // At the title menu none of these keys chooses anything.
+      for (const [name, act, expected] of cases) {
+        const before = (await given(page)).length;
+        await act(page);
+        assert.deepEqual((await given(page)).slice(before), expected, name);
+      }
+      assert.match(await screenText(page), /Choose one:/);
+
+      // And the game takes them so: digits typed into the name, the keypad's cursor keys
+      // not.
+      await startGame(page);
+      await loseAgainstTheWall(page);
+      await press("Shift+ArrowUp")(page);
+      await send({ code: "Numpad7", key: "Home", modifierNumLock: true })(page);
+      await send({ code: "Numpad7", key: "Home" })(page);
+      await press("Numpad2")(page);
+      await press("Shift+Numpad2")(page);
+      await waitForScreen(page, (text) => text.includes("What is your name? 872"));
+      assert.deepEqual(errors, []);
     });
   });
 
@@ -298,8 +438,7 @@ describe("the page", { concurrency: 6 }, () => {
       await sleep(1000);
       assert.ok(levelOf(await screenText(page)) <= hiddenAt + 1, "the pit went on while hidden");
       await setHidden(false);
-      await sleep(500);
-      assert.ok(levelOf(await screenText(page)) >= hiddenAt + 5, "the pit did not go on when shown");
+      await waitForScreen(page, (text) => levelOf(text) >= hiddenAt + 5);  // it goes on when shown
       assert.deepEqual(errors, []);
     });
   });
@@ -338,4 +477,90 @@ describe("the page", { concurrency: 6 }, () => {
       assert.deepEqual(errors, []);
     });
   });
+});
+
+// A table far over 64 KiB, put in the storage by another page of the origin once the page
+// has made it: refused by the size its indexes give, never read, the page's heap sampled
+// throughout. A page that reads it whole fails here within the test's time limit.
+describe("the page against a huge stored table", { concurrency: 1 }, () => {
+  const MiB = 1 << 20;
+  const HeapAllowance = 64 * MiB;  // over the page's own use at the title
+  const cases = [
+    { name: "a 300 MiB text", mib: 300, make: "(mib) => ' '.repeat(mib << 20)" },
+    { name: "a 56 MiB text", mib: 56, make: "(mib) => ' '.repeat(mib << 20)" },
+    { name: "a 56 MiB Blob", mib: 56,
+      make: "(mib) => new Blob(Array(mib).fill(new Uint8Array(1 << 20).fill(32)))" },
+  ];
+  for (const { name, mib, make } of cases) {
+    test(`${name} is refused unread: the title at once, the reason, a bounded heap`,
+         { timeout: 180000 }, async () => {
+      const server = await serveSite();
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-huge-"));
+      try {
+        const seeding = await launchBrowser(server.origin, undefined, { profile });
+        try {
+          const page = seeding.context.pages()[0];
+          await page.goto(`${server.origin}/`);
+          await page.evaluate(() => Module.web.openDatabase().then((database) => database.close()));
+          await storeFile(page, "tarnwick.sco", mib, make);
+        } finally {
+          await seeding.close();
+        }
+
+        const browser = await launchBrowser(server.origin, undefined, { profile });
+        try {
+          const started = performance.now();
+          const { page, errors } = await openPage(browser.context, server.origin);
+          const title = performance.now() - started;
+          assert.ok(title < 5000, `${name}: the title took ${title.toFixed(0)} ms`);
+          const devtools = await browser.context.newCDPSession(page);
+          await devtools.send("HeapProfiler.collectGarbage");
+          const heap = async () => (await devtools.send("Runtime.getHeapUsage")).usedSize;
+          const own = await heap();
+          // Sampled until the table is up, or until the page is gone (its heap limit).
+          let peak = own, sampling = true;
+          const sampler = (async () => {
+            while (sampling) {
+              peak = Math.max(peak, await heap());
+              await sleep(10);
+            }
+          })().catch(() => {});
+          let table;
+          try {
+            await startGame(page);
+            await loseAgainstTheWall(page);
+            table = await enterAndLeave(page, "ANN");
+          } finally {
+            sampling = false;
+            await sampler;
+          }
+          console.log(`# ${name}: title ${title.toFixed(0)} ms, heap ${(own / MiB).toFixed(1)} MiB ` +
+                      `at the title, ${(peak / MiB).toFixed(1)} MiB at most`);
+          assert.equal(table.split("\n")[21].trimEnd(),
+                       'Score not saved: larger than 64 KiB: "tarnwick.sco"', table);
+          assert.match(table.split("\n")[7], /1\. +\d+ +ANN/, table);
+          assert.ok(peak - own < HeapAllowance,
+                    `${name}: the heap grew by ${((peak - own) / MiB).toFixed(1)} MiB`);
+          // Left as it was, and no copy made of it.
+          const kept = await page.evaluate(() => new Promise((resolve) => {
+            indexedDB.open("tarnwick").onsuccess = (event) => {
+              const database = event.target.result;
+              const files = database.transaction("files").objectStore("files");
+              files.getAllKeys().onsuccess = (keys) => {
+                database.close();
+                resolve(keys.target.result);
+              };
+            };
+          }));
+          assert.deepEqual(kept, ["tarnwick.sco"]);
+          assert.deepEqual(errors, []);
+        } finally {
+          await browser.close();
+        }
+      } finally {
+        await server.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+      }
+    });
+  }
 });

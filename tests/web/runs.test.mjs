@@ -197,13 +197,18 @@ describe("the page's runs", { concurrency: 4 }, () => {
     await withBrowser(async ({ context, server, work }) => {
       await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.origin });
       const { page, errors } = await openPage(context, server.origin);
+      // The stored table the game's hall of fame shows: the recording must hold it.
+      await storeFile(page, "tarnwick.sco", '"ZED",999999\r\n');
+      await page.reload();
+      await waitForScreen(page, (text) => text.includes("Choose one:"));
       assert.deepEqual(await state(page), { mode: "title", speed: 1, paused: false });
       await startGame(page);
       assert.equal((await state(page)).mode, "play");
       await loseAgainstTheWall(page);
       assert.match(await page.textContent("#hint"), /Game over, \d+ points: Save run keeps it/);
       for (const key of ["A", "N", "N", "Enter"]) await page.keyboard.press(key);
-      await waitForScreen(page, (text) => text.includes("Press any key to continue"));
+      const table = await waitForScreen(page, (text) => text.includes("Press any key to continue"));
+      assert.match(table, /ZED/, table);
       await page.keyboard.press("Space");
       await waitForScreen(page, (text) => text.includes("Do you wish to play again?"));
       const seen = await screenOf(page);
@@ -214,6 +219,7 @@ describe("the page's runs", { concurrency: 4 }, () => {
       assert.ok(match, name);
       const file = path.join(work, name);
       await download.saveAs(file);
+      assert.match(fs.readFileSync(file, "latin1").split("\n")[1], /^scores ".*ZED.*999999/);
       const native = playNatively(file);
       assert.equal(native.status, 0, native.err);
       assert.equal(screenPart(native.out), seen);

@@ -1,7 +1,9 @@
 // A small program that drives the terminal backend for the platform tests: it shows a
 // screen of every code and colour or the frames of a recorded run one key at a time, logs
 // the keys it reads, or ends in the ways the game can end (a key, a signal, a crash).
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ std::string hex(const Key& key) {
   return out;
 }
 
-void run(Backend& backend, const std::string& mode, const char* log) {
+void run(Backend& backend, const std::string& mode, const char* log, const char* shown) {
   if (mode == "frames") {
     // Each frame of the recording, the next one after any key but "q".
     for (const Screen& frame : tarnwick::testing::replayFrames(log)) {
@@ -41,6 +43,20 @@ void run(Backend& backend, const std::string& mode, const char* log) {
         if (*key == "q") return;
       }
     }
+    for (;;) {
+      backend.waitForKey(Forever);
+      while (auto key = backend.readKey()) {
+        if (*key == "q") return;
+      }
+    }
+  }
+  if (mode == "burst") {
+    // Every frame at once on an output that never blocks (the terminal's own O_NONBLOCK
+    // left on, as another program may leave it); "shown" logged once all are written.
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    for (const Screen& frame : tarnwick::testing::replayFrames(log)) backend.present(frame);
+    if (shown != nullptr) std::ofstream(shown) << "shown" << std::endl;
     for (;;) {
       backend.waitForKey(Forever);
       while (auto key = backend.readKey()) {
@@ -117,15 +133,17 @@ void run(Backend& backend, const std::string& mode, const char* log) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: terminal_probe codes|keys|wait|crash|abort|clock [log] | frames REPLAY\n");
+                 "usage: terminal_probe codes|keys|wait|crash|abort|clock [log] | frames REPLAY | "
+                 "burst REPLAY SHOWN\n");
     return 64;
   }
   const std::string mode = argv[1];
   const char* log = argc > 2 ? argv[2] : nullptr;
+  const char* shown = argc > 3 ? argv[3] : nullptr;
   // The game's own lifecycle around the probe: signals, restore, the end by a signal.
   return runOnTerminal(
       [&](Backend& backend) {
-        run(backend, mode, log);
+        run(backend, mode, log, shown);
         return 0;
       },
       {});
