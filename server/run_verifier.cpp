@@ -110,14 +110,27 @@ class PrivateTable {
   std::filesystem::path folder_;
 };
 
-// The entry a save placed: the first one that differs between the table before and after.
-std::optional<std::string> placedName(const std::vector<halloffame::ScoreEntry>& before,
-                                      const std::vector<halloffame::ScoreEntry>& after) {
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    if (i >= before.size() || !(before[i] == after[i])) return after[i].name;
+// The run's own table, noting the name of the entry each save placed there.
+class WatchedTable : public halloffame::ScoreStore {
+ public:
+  WatchedTable(std::filesystem::path file, std::function<void(std::optional<std::string>)> placed)
+      : file_(std::move(file), true), placed_(std::move(placed)) {}
+
+  halloffame::ScoreFileRead read() const override { return file_.read(); }
+
+  halloffame::SaveResult save(const halloffame::ScoreEntry& entry,
+                              const halloffame::LockWaitHook& waiting) const override {
+    halloffame::SaveResult result = file_.save(entry, waiting);
+    placed_(result.written && result.slot > 0
+                ? std::optional<std::string>(result.table[result.slot].name)
+                : std::nullopt);
+    return result;
   }
-  return std::nullopt;
-}
+
+ private:
+  halloffame::ScoreFile file_;
+  std::function<void(std::optional<std::string>)> placed_;
+};
 
 }  // namespace
 
@@ -126,19 +139,13 @@ Verdict verifyRun(std::string_view replayText, const RunBudget& budget) {
   try {
     replay::ReplayPlayer player = replay::ReplayPlayer::fromText(replayText, "the run");
     PrivateTable table(player.scoreFileBytes());
-    const halloffame::ScoreFile reader(table.file(), false);
 
     std::optional<VerifiedRun> lastGame;
     game::GameState state;
-    // A save runs inside this turn, so the entry it placed shows in the table's change.
-    const halloffame::SaveTurn watchSave = [&](const halloffame::LockWaitHook&,
-                                               const std::function<void()>& readMergeWrite) {
-      const std::vector<halloffame::ScoreEntry> before = reader.read().entries;
-      readMergeWrite();
-      if (lastGame) lastGame->typedName = placedName(before, reader.read().entries);
-      return std::string();
-    };
-    const halloffame::ScoreFile scoreFile(table.file(), true, watchSave);
+    // A save comes after the game that earned it has ended: its entry names that game.
+    const WatchedTable scoreFile(table.file(), [&](std::optional<std::string> name) {
+      if (lastGame) lastGame->typedName = std::move(name);
+    });
 
     console::HeadlessBackend backend;
     console::SilentAudio silence;
