@@ -8,21 +8,13 @@
 #include <string>
 
 #include "support/binary_run.h"
+#include "support/flowed_text.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick::testing {
 namespace {
 
-// The text with every run of spaces and line ends made one space, as a reader takes it.
-std::string flowed(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool space = c == ' ' || c == '\n';
-    if (space && (out.empty() || out.back() == ' ')) continue;
-    out += space ? ' ' : c;
-  }
-  return out;
-}
+using tarnwick::testing::flowed;
 
 TEST(FrontEndChoice, WhereNoneCanPlayEachIsSaidTheSameWayEverywhere) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);

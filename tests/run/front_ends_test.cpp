@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/flowed_text.h"
+
 namespace tarnwick::run {
 namespace {
 
@@ -42,16 +44,7 @@ Options parsed(std::vector<std::string> words) {
   return options.value_or(Options{});
 }
 
-// The text with every run of spaces and line ends made one space, as a reader takes it.
-std::string flowed(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool space = c == ' ' || c == '\n';
-    if (space && (out.empty() || out.back() == ' ')) continue;
-    out += space ? ' ' : c;
-  }
-  return out;
-}
+using tarnwick::testing::flowed;
 
 TEST(FrontEnds, OneThatCannotPlayHereIsSaidTheSameWayEverywhere) {
   const struct {
