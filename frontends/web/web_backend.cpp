@@ -62,7 +62,8 @@ constexpr std::uint32_t Black = 0xFF000000u;
 }  // namespace
 
 WebBackend::WebBackend(textmode::Cp437Glyphs glyphs)
-    : text_(std::move(glyphs)), scaler_(text_.width(), text_.height()) {
+    : text_(std::move(glyphs)),
+      scaler_(text_.width(), text_.height(), textmode::PictureFit::Largest) {
   currentBackend = this;
   resize(jsRoomWidth(), jsRoomHeight());
   if (jsPageHidden()) setHidden(true);  // a tab opened behind another
@@ -97,8 +98,9 @@ void WebBackend::send(const textmode::PixelRect& rect) {
 }
 
 void WebBackend::resize(int width, int height) {
-  const textmode::PictureLayout layout = textmode::fitPicture(width, height, text_.width());
-  // The canvas is the picture's box alone; the page centres it on black.
+  const textmode::PictureLayout layout = textmode::largestPicture(width, height, text_.width());
+  // The canvas is the picture's box alone, the largest 4:3 in the room, each picture pixel
+  // on whole device pixels; the page centres it on black.
   scaler_.resize(layout.box.width, layout.box.height);
   output_.assign(static_cast<std::size_t>(scaler_.outputWidth()) *
                      static_cast<std::size_t>(scaler_.outputHeight()),
