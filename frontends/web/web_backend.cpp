@@ -28,8 +28,13 @@ constexpr std::size_t KeysGivenKept = 256;
 std::deque<console::Key> keysGiven;
 
 // clang-format off
-EM_JS(int, jsRoomWidth, (), { return Module.web.room().width; });
-EM_JS(int, jsRoomHeight, (), { return Module.web.room().height; });
+// The device pixels the picture may take (the page lays itself out for them).
+EM_JS(int, jsRoomWidth, (), {
+  Module.web.placedIn = Module.web.deviceRoom();
+  return Module.web.placedIn.width;
+});
+EM_JS(int, jsRoomHeight, (), { return Module.web.placedIn.height; });
+EM_JS(int, jsPixelStep, (), { return Module.web.placedIn.step; });
 
 // The canvas becomes `width` x `height` pixels, black.
 EM_JS(void, jsSetPicture, (int width, int height), { Module.web.setPicture(width, height); });
@@ -65,7 +70,8 @@ WebBackend::WebBackend(textmode::Cp437Glyphs glyphs)
     : text_(std::move(glyphs)),
       scaler_(text_.width(), text_.height(), textmode::PictureFit::Largest) {
   currentBackend = this;
-  resize(jsRoomWidth(), jsRoomHeight());
+  const int width = jsRoomWidth();
+  resize(width, jsRoomHeight(), jsPixelStep());
   if (jsPageHidden()) setHidden(true);  // a tab opened behind another
 }
 
@@ -97,11 +103,14 @@ void WebBackend::send(const textmode::PixelRect& rect) {
   jsDraw(output_.data(), scaler_.outputWidth(), rect.x, rect.y, rect.width, rect.height);
 }
 
-void WebBackend::resize(int width, int height) {
+void WebBackend::resize(int width, int height, int step) {
   const textmode::PictureLayout layout = textmode::largestPicture(width, height, text_.width());
   // The canvas is the picture's box alone, the largest 4:3 in the room, each picture pixel
-  // on whole device pixels; the page centres it on black.
-  scaler_.resize(layout.box.width, layout.box.height);
+  // on whole device pixels, cut to whole steps (a bar of a pixel or two inside it then): the
+  // page centres it on black.
+  step = std::max(step, 1);
+  scaler_.resize(std::max(step, layout.box.width / step * step),
+                 std::max(step, layout.box.height / step * step));
   output_.assign(static_cast<std::size_t>(scaler_.outputWidth()) *
                      static_cast<std::size_t>(scaler_.outputHeight()),
                  Black);
@@ -203,8 +212,8 @@ EMSCRIPTEN_KEEPALIVE void web_visibility(int hidden) {
   if (WebBackend* backend = WebBackend::current()) backend->setHidden(hidden != 0);
 }
 
-EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
-  if (WebBackend* backend = WebBackend::current()) backend->resize(width, height);
+EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height, int step) {
+  if (WebBackend* backend = WebBackend::current()) backend->resize(width, height, step);
 }
 
 // The screen last presented (blank before the first; kept after the run) as 25 lines of
