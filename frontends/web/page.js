@@ -64,7 +64,10 @@
   class Page {
     constructor() {
       this.canvas = document.getElementById("screen");
-      this.context = this.canvas.getContext("2d", { alpha: false });
+      // Desynchronized: the browser shows what is put on the canvas without a frame of the
+      // whole page (style, layout, paint, commit) for each turn, which in a pit costs more
+      // than all the rest. Opaque, so nothing behind it is ever blended in.
+      this.context = this.canvas.getContext("2d", { alpha: false, desynchronized: true });
       this.hint = document.getElementById("hint");
       this.keysHint = document.getElementById("keys");
       this.soundButton = document.getElementById("sound");
