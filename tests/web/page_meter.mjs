@@ -9,7 +9,8 @@
 //
 //   TARNWICK_WEB_SITE=build-web node tests/web/page_meter.mjs [--seconds S] [--loads N]
 //       [--rounds N]                rounds of the phases (default 3)
-//       [--width W --height H]      the browser's viewport (default 1400 x 1100: a 1280 x 960 picture)
+//       [--width W --height H]      the browser's viewport (default 1280 x 988: a 1280 x 960
+//                                   picture over the hint line's 28 pixels)
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -23,7 +24,7 @@ const option = (name, fallback) => {
 const phaseSeconds = option("--seconds", 10);
 const loads = option("--loads", 7);
 const rounds = option("--rounds", 3);
-const viewport = { width: option("--width", 1400), height: option("--height", 1100) };
+const viewport = { width: option("--width", 1280), height: option("--height", 988) };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ticksPerSecond = 100;  // USER_HZ: /proc's CPU times
 
