@@ -290,6 +290,27 @@ describe("the page", { concurrency: 6 }, () => {
       }, viewport, device);
     }
 
+    // A band kept for something else (an on-screen pad): the picture and the hint line
+    // leave it, and the page says where the picture went.
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await settled(page, "390x844");
+      const told = await page.evaluate(() => new Promise((resolve) => {
+        addEventListener("tarnwick-layout", (event) => resolve(event.detail), { once: true });
+        Module.web.reserve({ bottom: 400 });
+      }));
+      const kept = await settled(page, "390x844 with 400 pixels kept below");
+      const layout = await layoutOf(page);
+      assert.ok(layout.canvas.bottom <= 444 + 0.01 && layout.hint.bottom <= 444 + 0.01,
+                `the band is not kept: ${JSON.stringify(layout)}`);
+      assert.ok(kept[1] >= 0.9 * Math.min(444 - (layout.hint.bottom - layout.hint.top), 390 * 3 / 4),
+                `${kept} in the room left`);
+      assert.deepEqual([told.picture.left, told.picture.top, told.picture.width, told.picture.height]
+                         .map((value) => Math.round(value)),
+                       [layout.canvas.left, layout.canvas.top, ...kept].map((value) => Math.round(value)));
+      assert.deepEqual(errors, []);
+    }, { width: 390, height: 844 }, phone);
+
     // Another device pixel ratio with the viewport (DevTools' emulation sends the page no
     // event for the ratio alone): the backing follows the ratio, the CSS size the viewport.
     await withBrowser(async ({ context, server }) => {
