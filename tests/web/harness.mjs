@@ -47,11 +47,13 @@ export async function serveSite() {
 
 // Chromium with a profile of its own (so its storage is fresh), every request outside
 // `origin` refused and counted. The sandbox needs a user other than root. `profile` names
-// a profile to use instead (kept at the end: its owner removes it), `args` adds flags.
+// a profile to use instead (kept at the end: its owner removes it), `args` adds flags,
+// `device` the context's options for the device (hasTouch, isMobile, deviceScaleFactor).
 export async function launchBrowser(origin, viewport = { width: 1400, height: 1100 },
-                                    { profile: given = null, args = [] } = {}) {
+                                    { profile: given = null, args = [], device = {} } = {}) {
   const profile = given || fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
+    ...device,
     executablePath: chromiumPath,
     headless: true,
     chromiumSandbox: process.getuid() !== 0,
