@@ -81,6 +81,7 @@
       this.prompts = 0;    // the name questions on the screen: a new one starts a new line
       this.typed = "";     // the name as the game has it so far, which the field mirrors
       this.looking = false;
+      this.placed = false;  // laid out again once the program runs
       this.box = element("div", "");
       this.box.id = "pad";
       this.box.hidden = true;
@@ -273,6 +274,11 @@
     }
 
     look() {
+      if (!this.placed && Module.calledRun) {
+        // The picture was first placed before the page had its final size.
+        this.placed = true;
+        this.layOut();
+      }
       const lines = window.tarnwick.screenText();
       const kind = screenKind(lines);
       if (kind === "name") this.followName(lines);
