@@ -167,17 +167,24 @@ describe("the page on a touch screen", { concurrency: 3 }, () => {
       await waitForFace(page, "name");
       assert.equal(await page.evaluate(() => document.activeElement.id), "name-field",
                    "the name field has no focus to bring up the keyboard");
+      // A name refused ("Redo from start") asks again: the field starts empty with it.
+      await page.keyboard.insertText("X,Y");
+      await waitForScreen(page, (text) => text.includes("What is your name? X,Y"));
+      await padButton(page, "OK").tap();
+      await waitForScreen(page, (text) => text.includes("Redo from start"));
+      await waitFor(page, () => document.getElementById("name-field").value, (value) => value === "",
+                    "an empty field for the question asked again");
       // A phone's keyboard gives text without its keys; a keyboard's keys come as keydowns;
       // a suggestion replaces what was typed: the game's line follows each exactly once.
       await page.keyboard.insertText("Ann");
       await page.keyboard.press("e");
-      await waitForScreen(page, (text) => text.includes("What is your name? Anne"));
+      await waitForScreen(page, (text) => /What is your name\? Anne +\n/.test(text.split("Redo from start")[1]));
       await page.evaluate(() => {
         const field = document.getElementById("name-field");
         field.value = "Anna K";
         field.dispatchEvent(new InputEvent("input", { inputType: "insertReplacementText" }));
       });
-      await waitForScreen(page, (text) => /What is your name\? Anna K +\n/.test(text));
+      await waitForScreen(page, (text) => /What is your name\? Anna K +\n/.test(text.split("Redo from start")[1]));
       await padButton(page, "OK").tap();
       const table = await waitForScreen(page, (text) => text.includes("Press any key to continue"));
       assert.match(table, /\n {32} 1\. [ -]\d+ +Anna K +\n/, `the table lacks the name:\n${table}`);
