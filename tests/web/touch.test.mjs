@@ -50,12 +50,13 @@ const keysGiven = (page) =>
   page.evaluate(() => Module.UTF8ToString(Module._web_keys_given()).split(",").filter(Boolean));
 
 // Does `act`, then waits until the game has been given a key after those before: returns it.
+// The page keeps the last 256 keys: a new one changes the list even once it is full.
 async function nextKey(page, act) {
-  const before = (await keysGiven(page)).length;
+  const before = (await keysGiven(page)).join(",");
   await act();
-  const keys = await waitFor(page, () => Module.UTF8ToString(Module._web_keys_given()).split(","),
-                             (keys) => keys.filter(Boolean).length > before, "a key for the game");
-  return keys[keys.length - 1];
+  const keys = await waitFor(page, () => Module.UTF8ToString(Module._web_keys_given()),
+                             (keys) => keys !== before, "a key for the game");
+  return keys.split(",").pop();
 }
 
 // The ship's column on the screen (the pit's rows 1..23), or null.
@@ -281,61 +282,58 @@ describe("the page with a gamepad", () => {
         dispatchEvent(new Event("gamepadconnected"));
       });
       await holdPad(page, 0, { [A]: true });
-      let text = await waitForScreen(page, (text) => levelOf(text) !== null && shipColumn(text));
+      const text = await waitForScreen(page, (text) => levelOf(text) !== null && shipColumn(text));
+      await letGo(page, 0);
+      // Leaning left moves the ship left.
+      const from = shipColumn(text);
+      assert.equal(await nextKey(page, () => holdPad(page, 0, {}, [-1, 0])), "0 75");
+      const moved = await waitForScreen(page, (text) => shipColumn(text) !== from || levelOf(text) === null);
+      assert.ok(shipColumn(moved) < from, `the ship did not go left:\n${moved}`);
       await letGo(page, 0);
 
-      // The stick by its angle, the D-pad, a shoulder for the double move, held down for
-      // each until the game has it.
+      // Paused by Start, so that the ship stays: the stick by its angle, the D-pad, a
+      // shoulder for the double move, each held until the game has its key.
+      assert.equal(await nextKey(page, () => holdPad(page, 0, { [Start]: true })), "112");
+      await letGo(page, 0);
       const cases = [[{}, [-1, 0], "0 75"], [{}, [1, 0.1], "0 77"], [{}, [-0.7, 0.7], "0 79"],
-                     [{}, [0.6, -0.6], "0 73"], [{ [Up]: true, [Left]: true }, [0, 0], "0 71"],
-                     [{ [Right]: true }, [0, 0], "0 77"],
+                     [{}, [0.6, -0.6], "0 73"], [{}, [0.1, 0.9], "0 80"],
+                     [{ [Up]: true, [Left]: true }, [0, 0], "0 71"], [{ [Right]: true }, [0, 0], "0 77"],
                      [{ [RightShoulder]: true, [Left]: true }, [0, 0], "52"],
-                     [{ [RightShoulder]: true }, [0.1, 0.9], "50"]];
+                     [{ [RightShoulder]: true }, [-0.8, 0.6], "49"]];
       for (const [buttons, stick, key] of cases) {
         assert.equal(await nextKey(page, () => holdPad(page, 0, buttons, stick)), key,
                      JSON.stringify([buttons, stick]));
         await letGo(page, 0);
       }
-      // Held, a direction repeats: the ship goes on left.
-      text = await screenText(page);
-      if (levelOf(text) !== null) {
-        const from = shipColumn(text);
-        await holdPad(page, 0, {}, [-1, 0]);
-        const keys = await waitFor(page, () => Module.UTF8ToString(Module._web_keys_given()).split(","),
-                                   (keys) => keys.slice(-3).every((key) => key === "0 75"), "Left repeated");
-        assert.equal(keys[keys.length - 1], "0 75");
-        text = await waitForScreen(page, (text) => shipColumn(text) !== from || levelOf(text) === null);
-        if (levelOf(text) !== null) assert.ok(shipColumn(text) < from, `the ship went right:\n${text}`);
-        await letGo(page, 0);
-      }
+      // Held, a direction repeats.
+      const before = (await keysGiven(page)).length;
+      await holdPad(page, 0, {}, [-1, 0]);
+      await waitFor(page, () => Module.UTF8ToString(Module._web_keys_given()).split(",").filter(Boolean),
+                    (keys) => keys.length >= before + 3 && keys.slice(before).every((key) => key === "0 75"),
+                    "Left given three times");
 
       // Pulled out while it leans left: nothing reads it any more.
-      await holdPad(page, 0, {}, [-1, 0]);
       await page.evaluate(() => {
         window.testPads.length = 0;
         dispatchEvent(new Event("gamepaddisconnected"));
       });
       await waitFor(page, () => Module.gamepads.running, (running) => !running, "the pad let go");
-      const before = (await keysGiven(page)).length;
-      // Another plugged in: its keys alone come (Start pauses, Back leaves the pit, A plays again).
+      const unplugged = (await keysGiven(page)).length;
+      // Another plugged in: its keys alone come (Start goes on, Back leaves the pit, A plays again).
       await page.evaluate(() => {
         window.testPads.push(window.makePad(1));
         dispatchEvent(new Event("gamepadconnected"));
       });
-      if (levelOf(await screenText(page)) !== null) {
-        assert.equal(await nextKey(page, () => holdPad(page, 1, { [Start]: true })), "112");
-        await letGo(page, 1);
-        assert.equal(await nextKey(page, () => holdPad(page, 1, { [Start]: true })), "112");
-        await letGo(page, 1);
-        assert.equal(await nextKey(page, () => holdPad(page, 1, { [Back]: true })), "27");
-        await letGo(page, 1);
-        await waitForScreen(page, (text) => text.includes("any other key to play again"));
-        assert.equal(await nextKey(page, () => holdPad(page, 1, { [A]: true })), "13");
-        await letGo(page, 1);
-        await waitForScreen(page, (text) => levelOf(text) !== null);
-      }
-      assert.ok(!(await keysGiven(page)).slice(before).includes("0 75"),
-                "the pad pulled out still steered");
+      assert.equal(await nextKey(page, () => holdPad(page, 1, { [Start]: true })), "112");
+      await letGo(page, 1);
+      assert.equal(await nextKey(page, () => holdPad(page, 1, { [Back]: true })), "27");
+      await letGo(page, 1);
+      await waitForScreen(page, (text) => text.includes("any other key to play again"));
+      assert.equal(await nextKey(page, () => holdPad(page, 1, { [A]: true })), "13");
+      await letGo(page, 1);
+      await waitForScreen(page, (text) => levelOf(text) !== null);
+      assert.deepEqual((await keysGiven(page)).slice(unplugged), ["112", "27", "13"],
+                       "the pad pulled out still steered");
     }, { width: 1280, height: 960 }, {}, stubGamepads);
   });
 
