@@ -14,16 +14,19 @@ const ContentTypes = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript",
   ".wasm": "application/wasm",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves the site's files, as any static server would, and lists what was asked for.
-export async function serveSite() {
+// Serves the site's files (or those of `root`), as any static server would, and lists what
+// was asked for.
+export async function serveSite(root = site) {
   const requests = [];
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://localhost");
     requests.push({ path: url.pathname, at: performance.now() });
     const name = url.pathname === "/" ? "index.html" : path.basename(url.pathname);
-    const file = path.join(site, name);
+    const file = path.join(root, name);
     if (request.method !== "GET" || !fs.existsSync(file)) {
       response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
       return;
