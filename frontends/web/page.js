@@ -78,6 +78,9 @@
       this.scoreProblem = "";
       this.releaseLock = null;
       this.keeping = {};  // the texts of the keep being gathered
+      // The edges the touch pad takes from the picture (page_touch.js), in CSS pixels for
+      // the viewport as it is: { left, top, right, bottom }; null while there is no pad.
+      this.padEdges = null;
       this.muted = false;
       try {
         this.muted = localStorage.getItem(MuteSetting) === "1";
@@ -152,13 +155,24 @@
     // Where the picture may go, in CSS pixels ({left, top, width, height}): the hint line
     // placed for the largest picture, and the room it leaves.
     room() {
-      const r = this.reserved, viewport = document.documentElement;
+      const r = this.reserved, viewport = document.documentElement, style = this.hint.style;
+      if (this.padEdges) {
+        // With the touch pad (page_touch.js): the hint line across the foot of the viewport,
+        // the pad's band above it or its column on the right, the picture in what is left.
+        const pad = this.padEdges();
+        this.hintAtFoot();
+        const hint = this.hint.offsetHeight;
+        return {
+          left: r.left + pad.left, top: r.top + pad.top,
+          width: Math.max(0, viewport.clientWidth - r.left - r.right - pad.left - pad.right),
+          height: Math.max(0, viewport.clientHeight - r.top - r.bottom - pad.top - pad.bottom - hint),
+        };
+      }
       const area = {
         left: r.left, top: r.top,
         width: Math.max(0, viewport.clientWidth - r.left - r.right),
         height: Math.max(0, viewport.clientHeight - r.top - r.bottom),
       };
-      const style = this.hint.style;
       // Under the picture, across the area.
       this.hint.classList.remove("beside");
       Object.assign(style, { left: `${area.left}px`, width: `${area.width}px`, top: "",
@@ -181,6 +195,24 @@
                                bottom: `${r.bottom}px` });
       }
       return under;
+    }
+
+    // The touch pad's edges (a function that gives {left, top, right, bottom} in CSS pixels),
+    // set once the pad shows: the hint line goes to the foot of the viewport at once, since
+    // the pad reads its height to stand on it.
+    set padEdges(edges) {
+      this.padEdgesOf = edges;
+      if (edges) this.hintAtFoot();
+    }
+
+    get padEdges() {
+      return this.padEdgesOf;
+    }
+
+    hintAtFoot() {
+      this.hint.classList.remove("beside");
+      Object.assign(this.hint.style, { left: "0px", width: `${document.documentElement.clientWidth}px`,
+                                       top: "", bottom: "0px" });
     }
 
     // The room on whole device pixels: {left, top, width, height, step}, its corner on
@@ -290,22 +322,30 @@
 
     onKeyDown(event) {
       this.startSound();
-      if (!Module.calledRun) return;  // no program yet to take keys
+      const claim = this.giveKey(event.code, event.key, (name) => event.getModifierState(name));
+      if (claim === 0) return;  // the browser's
+      event.preventDefault();
+      if (claim === 2) this.toggleFullScreen();
+    }
+
+    // A key for the program as a keydown gives it, its `code` and `key`, with the modifiers
+    // `held(name)` says are down: the touch pad and gamepads press theirs here too. Whom it
+    // is for: 0 the browser, 1 the game (its wait woken), 2 the page's full-screen switch.
+    giveKey(code, key, held = () => false) {
+      if (!Module.calledRun) return 0;  // no program yet to take keys
       const buffer = Module._web_key_buffer(), half = Module._web_key_buffer_half();
-      stringToUTF8(event.code, buffer, half);
-      stringToUTF8(event.key, buffer + half, half);
+      stringToUTF8(code, buffer, half);
+      stringToUTF8(key, buffer + half, half);
       // Bit i for the i-th modifier the program names.
       if (!this.modifierNames)
         this.modifierNames = UTF8ToString(Module._web_key_modifier_names()).split(" ");
       let flags = 0;
       this.modifierNames.forEach((name, bit) => {
-        if (event.getModifierState(name)) flags |= 1 << bit;
+        if (held(name)) flags |= 1 << bit;
       });
       const claim = Module._web_key_down(flags);
-      if (claim === 0) return;  // the browser's
-      event.preventDefault();
-      if (claim === 2) this.toggleFullScreen();
-      else this.wake(true);
+      if (claim === 1) this.wake(true);
+      return claim;
     }
 
     onPointerDown(event) {

@@ -51,16 +51,16 @@ export async function serveSite(root = site) {
 // Chromium with a profile of its own (so its storage is fresh), every request outside
 // `origin` refused and counted. The sandbox needs a user other than root. `profile` names
 // a profile to use instead (kept at the end: its owner removes it), `args` adds flags,
-// `device` the context's options of a device (deviceScaleFactor, isMobile, hasTouch).
+// `device` the context's options for the device (hasTouch, isMobile, deviceScaleFactor).
 export async function launchBrowser(origin, viewport = { width: 1400, height: 1100 },
                                     { profile: given = null, args = [], device = {} } = {}) {
   const profile = given || fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
+    ...device,
     executablePath: chromiumPath,
     headless: true,
     chromiumSandbox: process.getuid() !== 0,
     viewport,
-    ...device,
     args: ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--mute-audio", ...args],
   });
