@@ -161,6 +161,9 @@
         // the pad's band above it or its column on the right, the picture in what is left.
         const pad = this.padEdges();
         this.hintAtFoot();
+        // Beside a pad's column (a phone on its side) the hint line keeps to one line, its
+        // words cut short before its buttons, for the picture's height.
+        this.hint.classList.toggle("one-line", pad.right > 0 || pad.left > 0);
         const hint = this.hint.offsetHeight;
         return {
           left: r.left + pad.left, top: r.top + pad.top,
@@ -168,6 +171,7 @@
           height: Math.max(0, viewport.clientHeight - r.top - r.bottom - pad.top - pad.bottom - hint),
         };
       }
+      this.hint.classList.remove("one-line");
       const area = {
         left: r.left, top: r.top,
         width: Math.max(0, viewport.clientWidth - r.left - r.right),

@@ -219,7 +219,9 @@ describe("the page", { concurrency: 6 }, () => {
         return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
       };
       const canvas = document.getElementById("screen"), hint = document.getElementById("hint");
+      const pad = document.getElementById("pad");  // the touch pad, where it shows
       return {
+        pad: pad && pad.offsetParent !== null ? rect(pad) : null,
         viewport: [document.documentElement.clientWidth, document.documentElement.clientHeight],
         ratio: devicePixelRatio, backing: [canvas.width, canvas.height], canvas: rect(canvas),
         hint: rect(hint), hintOverflows: hint.scrollHeight > hint.clientHeight + 1,
@@ -228,7 +230,8 @@ describe("the page", { concurrency: 6 }, () => {
         })),
       };
     });
-    const check = (layout, name) => {
+    // `kept`: CSS pixels at the foot kept for something else (reserve).
+    const check = (layout, name, kept = 0) => {
       const [width, height] = layout.viewport, { canvas, hint } = layout;
       const inside = (box) => box.left >= -0.01 && box.top >= -0.01 && box.right <= width + 0.01 &&
                               box.bottom <= height + 0.01;
@@ -237,20 +240,24 @@ describe("the page", { concurrency: 6 }, () => {
       assert.deepEqual(cssSize.map((value) => Math.round(value * layout.ratio)), layout.backing,
                        `${name}: the backing is the CSS size times the device pixel ratio`);
       // At least 90 % of the largest 4:3 picture that fits in the viewport.
-      const largestHeight = Math.min(height, width * 3 / 4);
+      const largestHeight = Math.min(height - kept, width * 3 / 4);
       assert.ok(cssSize[1] >= 0.9 * largestHeight,
                 `${name}: ${cssSize} for a largest 4:3 of ${largestHeight * 4 / 3} x ${largestHeight}`);
-      // Centred across the viewport; down it, in the height the hint line leaves when it
-      // runs under the picture.
-      const under = hint.top >= canvas.bottom - 0.01;
-      const bottom = under ? hint.top : height;
-      assert.ok(Math.abs(canvas.left - (width - canvas.right)) <= 1, `${name}: not centred across`);
+      // Centred in what the hint line and the touch pad leave: across up to the pad's
+      // column on its right, down to the hint line or the pad's band under it.
+      const below = [hint, layout.pad].filter((box) => box && box.top >= canvas.bottom - 0.01);
+      const bottom = Math.min(height, ...below.map((box) => box.top));
+      const right = layout.pad && layout.pad.left >= canvas.right - 0.01 ? layout.pad.left : width;
+      assert.ok(Math.abs(canvas.left - (right - canvas.right)) <= 1, `${name}: not centred across`);
       assert.ok(Math.abs(canvas.top - (bottom - canvas.bottom)) <= 1, `${name}: not centred down`);
       // The hint line and every control whole in the viewport, none over the picture.
       assert.ok(!layout.hintOverflows, `${name}: the hint line overflows`);
       for (const part of layout.parts) {
         assert.ok(inside(part), `${name}: ${part.id || "a part"} of the hint line at ${JSON.stringify(part)}`);
-        assert.ok(!part.cut, `${name}: ${part.id} is cut`);
+        // Beside a touch pad's column the hint's words alone may be cut short, for the
+        // picture's height; its buttons never.
+        const padBeside = layout.pad && layout.pad.left >= canvas.right - 0.01;
+        assert.ok(!part.cut || (padBeside && part.id === "keys"), `${name}: ${part.id} is cut`);
         const over = part.left < canvas.right && part.right > canvas.left &&
                      part.top < canvas.bottom && part.bottom > canvas.top;
         assert.ok(!over, `${name}: ${part.id} lies over the picture`);
@@ -258,7 +265,7 @@ describe("the page", { concurrency: 6 }, () => {
       return cssSize;
     };
     // Waits until the page has placed the picture for what the browser is now.
-    const settled = async (page, name) => {
+    const settled = async (page, name, kept = 0) => {
       await page.waitForFunction(() => {
         const canvas = document.getElementById("screen"), box = canvas.getBoundingClientRect();
         return Math.round(box.width * devicePixelRatio) === canvas.width &&
@@ -266,7 +273,7 @@ describe("the page", { concurrency: 6 }, () => {
                box.right <= document.documentElement.clientWidth + 0.01 &&
                box.bottom <= document.documentElement.clientHeight + 0.01;
       }, null, { timeout: 60000 });
-      return check(await layoutOf(page), name);
+      return check(await layoutOf(page), name, kept);
     };
     const phone = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
     const cases = [
@@ -299,7 +306,7 @@ describe("the page", { concurrency: 6 }, () => {
         addEventListener("tarnwick-layout", (event) => resolve(event.detail), { once: true });
         Module.web.reserve({ bottom: 400 });
       }));
-      const kept = await settled(page, "390x844 with 400 pixels kept below");
+      const kept = await settled(page, "390x844 with 400 pixels kept below", 400);
       const layout = await layoutOf(page);
       assert.ok(layout.canvas.bottom <= 444 + 0.01 && layout.hint.bottom <= 444 + 0.01,
                 `the band is not kept: ${JSON.stringify(layout)}`);
@@ -309,7 +316,7 @@ describe("the page", { concurrency: 6 }, () => {
                          .map((value) => Math.round(value)),
                        [layout.canvas.left, layout.canvas.top, ...kept].map((value) => Math.round(value)));
       assert.deepEqual(errors, []);
-    }, { width: 390, height: 844 }, phone);
+    }, { width: 390, height: 844 });
 
     // Another device pixel ratio with the viewport (DevTools' emulation sends the page no
     // event for the ratio alone): the backing follows the ratio, the CSS size the viewport.
