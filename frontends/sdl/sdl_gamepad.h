@@ -1,0 +1,123 @@
+// Game controllers in the window: the D-pad or the left stick steers as the keypad does, a
+// shoulder button held makes the moves double (the shifted keypad), Start pauses, Back is
+// Escape and A is Enter; on the title menu A and Start start the game, and at the play-again
+// question A answers Y and Back N. The buttons give the keys the keyboard gives. The mapping
+// (GamepadKeys) is plain logic on SDL's events; Gamepads also opens and closes the
+// controllers as SDL finds them, at start and whenever one is plugged in or out.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace tarnwick::sdl {
+
+// The eight directions, by the keypad digit that moves the ship that way.
+enum class Direction : std::uint8_t {
+  None = 0,
+  DownLeft = 1,
+  Down = 2,
+  DownRight = 3,
+  Left = 4,
+  Right = 6,
+  UpLeft = 7,
+  Up = 8,
+  UpRight = 9,
+};
+
+// How far the stick must lean (of 32767) to steer, and how far back it must come to stop:
+// the gap keeps a stick resting near the edge of its dead zone from steering in bursts.
+inline constexpr int StickEngage = 8000, StickRelease = 6000;
+// How far (in degrees) past the edge of its eighth the stick may turn before the direction
+// changes: the same against a stick held near a diagonal's edge.
+inline constexpr double StickTurnSlack = 7.5;
+
+// The direction of the left stick at (x, y) (SDL's axes: y grows downwards), the direction
+// it steered in so far being `held`: by its angle, the eight directions each an eighth of
+// the circle centred on it; None within the dead zone.
+Direction stickDirection(int x, int y, Direction held);
+// The direction of the D-pad's arrows held; opposite arrows cancel.
+Direction dpadDirection(bool up, bool down, bool left, bool right);
+
+// The game's key for a move in `direction`: the keypad key's, or with `doubled` the shifted
+// keypad's digit, exactly as the keyboard gives them; no key for None.
+console::Key moveKey(Direction direction, bool doubled);
+
+// The screens where a button means something of its own.
+enum class PadScreen : std::uint8_t { Other, TitleMenu, PlayAgain };
+// Which of them `screen` shows, by their fixed texts at their places.
+PadScreen padScreenOf(const console::Screen& screen);
+
+// The key of a press of `button` on `screen`, or nothing: A Enter ("s" on the title menu,
+// "y" at the play-again question), Start "p" ("s" on the title menu), Back Escape ("n" at
+// the play-again question). The arrows and shoulders steer (GamepadKeys); the rest do nothing.
+std::optional<console::Key> buttonKey(SDL_GameControllerButton button, PadScreen screen);
+
+// SDL's controller events to game keys. A direction gives its key when it is taken (or the
+// shoulder pressed with it), then repeats as a held key does, RepeatDelayMs later and every
+// RepeatIntervalMs after that, until it is let go. Each controller steers on its own.
+class GamepadKeys {
+ public:
+  static constexpr std::uint32_t RepeatDelayMs = 300, RepeatIntervalMs = 40;
+
+  // SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN and UP, SDL_CONTROLLERDEVICEREMOVED
+  // (its directions end); other events give nothing. `shown`, when there is a screen, says
+  // what a button means there.
+  std::vector<console::Key> feed(const SDL_Event& event, const console::Screen* shown);
+  // The repeats due at `nowMs` (SDL_GetTicks; it may wrap): one per direction held.
+  std::vector<console::Key> repeat(std::uint32_t nowMs);
+  // Milliseconds from `nowMs` until the next repeat is due (0: now), nothing with no
+  // direction held.
+  std::optional<std::uint32_t> untilRepeat(std::uint32_t nowMs) const;
+
+ private:
+  struct Pad {
+    bool up = false, down = false, left = false, right = false;  // the D-pad
+    int x = 0, y = 0;                                            // the left stick
+    Direction stick = Direction::None;
+    bool leftShoulder = false, rightShoulder = false;
+    Direction held = Direction::None;  // steering in, by the D-pad before the stick
+    std::uint32_t nextRepeatMs = 0;
+    bool doubled() const { return leftShoulder || rightShoulder; }
+  };
+  std::vector<console::Key> steer(Pad& pad, std::uint32_t timeMs);
+  std::vector<console::Key> take(Pad& pad, std::uint32_t timeMs);
+
+  std::map<SDL_JoystickID, Pad> pads_;
+};
+
+// The controllers SDL finds, opened for their events, and their keys.
+class Gamepads {
+ public:
+  // Starts SDL's game controllers (SDL's video must be up); where they cannot start there
+  // are none, and nothing is said. SDL then tells of the controllers present.
+  Gamepads();
+  ~Gamepads() { stop(); }
+  Gamepads(const Gamepads&) = delete;
+  Gamepads& operator=(const Gamepads&) = delete;
+
+  // Handles a controller's event (SDL_CONTROLLER*): opens a controller plugged in, closes
+  // one pulled out, and returns the keys of the others, with the screen `shown` if any.
+  std::vector<console::Key> handle(const SDL_Event& event, const console::Screen* shown);
+  std::vector<console::Key> repeat(std::uint32_t nowMs) { return keys_.repeat(nowMs); }
+  std::optional<std::uint32_t> untilRepeat(std::uint32_t nowMs) const {
+    return keys_.untilRepeat(nowMs);
+  }
+  // The controllers open now.
+  int open() const { return static_cast<int>(open_.size()); }
+  // Closes the controllers and stops SDL's game controllers, before SDL quits.
+  void stop();
+
+ private:
+  bool started_ = false;
+  std::map<SDL_JoystickID, SDL_GameController*> open_;
+  GamepadKeys keys_;
+};
+
+}  // namespace tarnwick::sdl
