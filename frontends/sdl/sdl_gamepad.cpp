@@ -17,9 +17,9 @@ using console::Key;
 using textmode::PcKey;
 
 // The directions counter-clockwise from the right, an eighth of the circle apart.
-constexpr std::array<Direction, 8> Ring = {Direction::Right, Direction::UpRight, Direction::Up,
-                                           Direction::UpLeft, Direction::Left, Direction::DownLeft,
-                                           Direction::Down, Direction::DownRight};
+constexpr std::array<Direction, 8> Ring = {
+    Direction::Right, Direction::UpRight,  Direction::Up,   Direction::UpLeft,
+    Direction::Left,  Direction::DownLeft, Direction::Down, Direction::DownRight};
 
 double degreesOf(Direction direction) {
   const auto at = std::find(Ring.begin(), Ring.end(), direction);
@@ -46,8 +46,8 @@ Direction stickDirection(int x, int y, Direction held) {
   const double radius = std::hypot(static_cast<double>(x), static_cast<double>(y));
   if (radius < (held == Direction::None ? StickEngage : StickRelease)) return Direction::None;
   // Degrees counter-clockwise from the right, up being positive.
-  const double angle = std::atan2(-static_cast<double>(y), static_cast<double>(x)) * 180.0 /
-                       std::numbers::pi;
+  const double angle =
+      std::atan2(-static_cast<double>(y), static_cast<double>(x)) * 180.0 / std::numbers::pi;
   if (held != Direction::None) {
     const double off = std::abs(std::remainder(angle - degreesOf(held), 360.0));
     if (off <= 22.5 + StickTurnSlack) return held;
@@ -66,8 +66,8 @@ Direction dpadDirection(bool up, bool down, bool left, bool right) {
 
 Key moveKey(Direction direction, bool doubled) {
   if (direction == Direction::None) return Key();
-  const auto keypad = static_cast<PcKey>(static_cast<int>(PcKey::Keypad0) +
-                                         static_cast<int>(direction));
+  const auto keypad =
+      static_cast<PcKey>(static_cast<int>(PcKey::Keypad0) + static_cast<int>(direction));
   textmode::Modifiers held;
   held.shift = doubled;
   return textmode::keyForPress(keypad, held).value_or(Key());
@@ -99,18 +99,14 @@ std::optional<Key> buttonKey(SDL_GameControllerButton button, PadScreen screen) 
 // ---------------------------------------------------------------------------------------
 // Keys.
 
-std::vector<Key> GamepadKeys::take(Pad& pad, std::uint32_t timeMs) {
-  pad.nextRepeatMs = timeMs + RepeatDelayMs;
-  return {moveKey(pad.held, pad.doubled())};
+Direction GamepadKeys::Pad::direction() const {
+  const Direction dpad = dpadDirection(up, down, left, right);
+  return dpad != Direction::None ? dpad : stick;
 }
 
-std::vector<Key> GamepadKeys::steer(Pad& pad, std::uint32_t timeMs) {
-  Direction now = dpadDirection(pad.up, pad.down, pad.left, pad.right);
-  if (now == Direction::None) now = pad.stick;
-  if (now == pad.held) return {};
-  pad.held = now;
-  if (now == Direction::None) return {};
-  return take(pad, timeMs);
+void GamepadKeys::moved(Pad& pad) {
+  const Direction now = pad.direction();
+  if (now != Direction::None && now != pad.held) pad.tapped = now;
 }
 
 std::vector<Key> GamepadKeys::feed(const SDL_Event& event, const console::Screen* shown) {
@@ -126,47 +122,62 @@ std::vector<Key> GamepadKeys::feed(const SDL_Event& event, const console::Screen
         return {};
       }
       pad.stick = stickDirection(pad.x, pad.y, pad.stick);
-      return steer(pad, event.caxis.timestamp);
+      moved(pad);
+      return {};
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       Pad& pad = pads_[event.cbutton.which];
       const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-      const std::uint32_t time = event.cbutton.timestamp;
       const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
       switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: pad.up = down; return steer(pad, time);
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: pad.down = down; return steer(pad, time);
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: pad.left = down; return steer(pad, time);
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: pad.right = down; return steer(pad, time);
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: pad.up = down; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: pad.down = down; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: pad.left = down; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: pad.right = down; break;
         case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: {
           const bool was = pad.doubled();
           (button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? pad.leftShoulder : pad.rightShoulder) =
               down;
           // Pressed while steering: the double move at once, as a new press of the key.
-          if (!was && pad.doubled() && pad.held != Direction::None) return take(pad, time);
+          if (!was && pad.doubled()) pad.again = true;
           return {};
         }
-        default: break;
+        default: {
+          if (!down) return {};
+          const std::optional<Key> key =
+              buttonKey(button, shown != nullptr ? padScreenOf(*shown) : PadScreen::Other);
+          if (!key) return {};
+          return {*key};
+        }
       }
-      if (!down) return {};
-      const std::optional<Key> key =
-          buttonKey(button, shown != nullptr ? padScreenOf(*shown) : PadScreen::Other);
-      if (!key) return {};
-      return {*key};
+      moved(pad);
+      return {};
     }
     default: return {};
   }
 }
 
-std::vector<Key> GamepadKeys::repeat(std::uint32_t nowMs) {
+std::vector<Key> GamepadKeys::steer(std::uint32_t nowMs) {
   std::vector<Key> keys;
   for (auto& [id, pad] : pads_) {
-    if (pad.held == Direction::None || !reached(nowMs, pad.nextRepeatMs)) continue;
-    keys.push_back(moveKey(pad.held, pad.doubled()));
-    // From now, not from when it was due: a late wake gives one repeat, not a burst.
-    pad.nextRepeatMs = nowMs + RepeatIntervalMs;
+    const Direction now = pad.direction();
+    if (now == Direction::None) {
+      // Let go; a direction tapped meanwhile still gives its key.
+      if (pad.tapped != Direction::None) keys.push_back(moveKey(pad.tapped, pad.doubled()));
+      pad.held = Direction::None;
+    } else if (now != pad.held || pad.again) {
+      keys.push_back(moveKey(now, pad.doubled()));
+      pad.held = now;
+      pad.nextRepeatMs = nowMs + RepeatDelayMs;
+    } else if (reached(nowMs, pad.nextRepeatMs)) {
+      keys.push_back(moveKey(now, pad.doubled()));
+      // From now, not from when it was due: a late wake gives one repeat, not a burst.
+      pad.nextRepeatMs = nowMs + RepeatIntervalMs;
+    }
+    pad.tapped = Direction::None;
+    pad.again = false;
   }
   return keys;
 }

@@ -59,19 +59,23 @@ PadScreen padScreenOf(const console::Screen& screen);
 // the play-again question). The arrows and shoulders steer (GamepadKeys); the rest do nothing.
 std::optional<console::Key> buttonKey(SDL_GameControllerButton button, PadScreen screen);
 
-// SDL's controller events to game keys. A direction gives its key when it is taken (or the
-// shoulder pressed with it), then repeats as a held key does, RepeatDelayMs later and every
-// RepeatIntervalMs after that, until it is let go. Each controller steers on its own.
+// SDL's controller events to game keys. The buttons give their keys as their events come;
+// the directions are taken once the events waiting have been fed (steer), so that the two
+// arrows of a diagonal that come together give one key, and a tap that came and went gives
+// its key too. A direction taken gives its key (again when a shoulder is pressed while it is
+// held), then repeats as a held key does, RepeatDelayMs later and every RepeatIntervalMs
+// after that, until it is let go. Each controller steers on its own.
 class GamepadKeys {
  public:
   static constexpr std::uint32_t RepeatDelayMs = 300, RepeatIntervalMs = 40;
 
   // SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN and UP, SDL_CONTROLLERDEVICEREMOVED
-  // (its directions end); other events give nothing. `shown`, when there is a screen, says
-  // what a button means there.
+  // (its directions end); other events do nothing. Returns the keys of the buttons pressed;
+  // `shown`, when there is a screen, says what a button means there.
   std::vector<console::Key> feed(const SDL_Event& event, const console::Screen* shown);
-  // The repeats due at `nowMs` (SDL_GetTicks; it may wrap): one per direction held.
-  std::vector<console::Key> repeat(std::uint32_t nowMs);
+  // The keys of the directions taken since the last call and of the repeats due, at `nowMs`
+  // (SDL_GetTicks; it may wrap).
+  std::vector<console::Key> steer(std::uint32_t nowMs);
   // Milliseconds from `nowMs` until the next repeat is due (0: now), nothing with no
   // direction held.
   std::optional<std::uint32_t> untilRepeat(std::uint32_t nowMs) const;
@@ -82,12 +86,15 @@ class GamepadKeys {
     int x = 0, y = 0;                                            // the left stick
     Direction stick = Direction::None;
     bool leftShoulder = false, rightShoulder = false;
-    Direction held = Direction::None;  // steering in, by the D-pad before the stick
+    Direction held = Direction::None;    // the direction keyed last, until it is let go
+    Direction tapped = Direction::None;  // the last one taken since steer, if another
+    bool again = false;                  // a shoulder pressed on the held direction
     std::uint32_t nextRepeatMs = 0;
+    // By the D-pad before the stick.
+    Direction direction() const;
     bool doubled() const { return leftShoulder || rightShoulder; }
   };
-  std::vector<console::Key> steer(Pad& pad, std::uint32_t timeMs);
-  std::vector<console::Key> take(Pad& pad, std::uint32_t timeMs);
+  void moved(Pad& pad);
 
   std::map<SDL_JoystickID, Pad> pads_;
 };
@@ -105,7 +112,7 @@ class Gamepads {
   // Handles a controller's event (SDL_CONTROLLER*): opens a controller plugged in, closes
   // one pulled out, and returns the keys of the others, with the screen `shown` if any.
   std::vector<console::Key> handle(const SDL_Event& event, const console::Screen* shown);
-  std::vector<console::Key> repeat(std::uint32_t nowMs) { return keys_.repeat(nowMs); }
+  std::vector<console::Key> steer(std::uint32_t nowMs) { return keys_.steer(nowMs); }
   std::optional<std::uint32_t> untilRepeat(std::uint32_t nowMs) const {
     return keys_.untilRepeat(nowMs);
   }

@@ -249,7 +249,8 @@ void WindowBackend::handle(const SDL_Event& event) {
 }
 
 void WindowBackend::pump(double seconds) {
-  // A direction held on a controller repeats: the wait ends in time for it.
+  // A direction held on a controller repeats: the wait ends in time for it. The directions
+  // the events come with are taken once they have all been handled.
   if (gamepads_ && !hidden()) {
     if (const std::optional<std::uint32_t> ms = gamepads_->untilRepeat(SDL_GetTicks()))
       seconds = std::min(seconds, *ms / 1000.0);
@@ -270,7 +271,7 @@ void WindowBackend::pump(double seconds) {
     while (SDL_PollEvent(&event)) handle(event);
   }
   if (gamepads_) {
-    for (console::Key& key : gamepads_->repeat(SDL_GetTicks())) queueKey(std::move(key));
+    for (console::Key& key : gamepads_->steer(SDL_GetTicks())) queueKey(std::move(key));
   }
   if (caughtSignal_ != nullptr) {
     if (const int signal = caughtSignal_->load()) throw console::SignalStop{signal};
