@@ -105,8 +105,10 @@ Direction GamepadKeys::Pad::direction() const {
 }
 
 void GamepadKeys::moved(Pad& pad) {
+  // Only from rest: on its way from one direction to another or back to the centre, a stick
+  // or the D-pad passes others (the two axes, the two arrows, one after the other).
   const Direction now = pad.direction();
-  if (now != Direction::None && now != pad.held) pad.tapped = now;
+  if (now != Direction::None && pad.held == Direction::None) pad.tapped = now;
 }
 
 std::vector<Key> GamepadKeys::feed(const SDL_Event& event, const console::Screen* shown) {

@@ -61,9 +61,9 @@ std::optional<console::Key> buttonKey(SDL_GameControllerButton button, PadScreen
 
 // SDL's controller events to game keys. The buttons give their keys as their events come;
 // the directions are taken once the events waiting have been fed (steer), so that the two
-// arrows of a diagonal that come together give one key, and a tap that came and went gives
-// its key too. A direction taken gives its key (again when a shoulder is pressed while it is
-// held), then repeats as a held key does, RepeatDelayMs later and every RepeatIntervalMs
+// arrows of a diagonal that come together give one key, and a tap from rest that came and
+// went gives its key too. A direction taken gives its key (again when a shoulder is pressed while
+// it is held), then repeats as a held key does, RepeatDelayMs later and every RepeatIntervalMs
 // after that, until it is let go. Each controller steers on its own.
 class GamepadKeys {
  public:
@@ -87,7 +87,7 @@ class GamepadKeys {
     Direction stick = Direction::None;
     bool leftShoulder = false, rightShoulder = false;
     Direction held = Direction::None;    // the direction keyed last, until it is let go
-    Direction tapped = Direction::None;  // the last one taken since steer, if another
+    Direction tapped = Direction::None;  // the last one taken from rest since steer
     bool again = false;                  // a shoulder pressed on the held direction
     std::uint32_t nextRepeatMs = 0;
     // By the D-pad before the stick.
