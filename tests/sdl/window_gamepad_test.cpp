@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_types.h"
 #include "console/backend.h"
 #include "frontends/sdl/window_backend.h"
 #include "frontends/textmode/psf_font.h"
@@ -95,6 +96,10 @@ class WindowGamepadTest : public ::testing::Test {
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     window_ = std::make_unique<WindowBackend>(debianGlyphs());
   }
+  void TearDown() override {
+    window_.reset();
+    unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+  }
 
   // Whether the window opened the controller `id` (its own; the test's is a joystick).
   bool windowOpened(SDL_JoystickID id) { return SDL_GameControllerFromInstanceID(id) != nullptr; }
@@ -168,6 +173,139 @@ TEST_F(WindowGamepadTest, PluggedInAndOutWhileTheWindowIsOpenItsButtonsGiveTheKe
     EXPECT_TRUE(pumpUntil([&] { return !windowOpened(id); }))
         << "plug " << plug << ": the window kept the controller pulled out";
   }
+}
+
+// Whether `text` stands on `screen` from (row, column).
+bool showsAt(const console::Screen& screen, int row, int column, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (screen.cell(row, column + static_cast<int>(i)).code != static_cast<unsigned char>(text[i]))
+      return false;
+  return true;
+}
+bool showsAnywhere(const console::Screen& screen, std::string_view text) {
+  for (int row = 1; row <= console::ScreenRows; ++row)
+    if (screen.rowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The window with a player at the controller, who looks at each frame the game shows and
+// moves the controller for it: A at the title menu, the stick left until the ship is three
+// columns left of where it began, the D-pad right until it is three columns right of that,
+// Back to leave the pit and again at the summary. A press of A goes on where the ship
+// is lost. The time of day is fixed, so that the pit is always the same one.
+class PadPlayer : public console::Backend {
+ public:
+  enum class Stage { AtTitle, Starting, SteeringLeft, SteeringRight, Leaving, Gone };
+  struct GaveUp {};  // the game did not come to what the player waits for
+
+  PadPlayer(WindowBackend& window, VirtualPad& pad) : window_(window), pad_(pad) {}
+
+  void present(const console::Screen& screen) override {
+    window_.present(screen);
+    look(screen);
+  }
+  std::optional<Key> readKey() override { return window_.readKey(); }
+  double now() override {
+    if (window_.now() > 60) throw GaveUp{};  // a stage never came: the test fails, not hangs
+    return window_.now();
+  }
+  std::int32_t hundredthsSinceMidnight() override { return 12 * 60 * 60 * 100; }
+  void sleepUntil(double deadline) override { window_.sleepUntil(deadline); }
+  bool waitForKey(double deadline) override {
+    for (;;) {  // in steps, so that now() can give up
+      const double step = std::min(deadline, now() + 1.0);
+      if (window_.waitForKey(step)) return true;
+      if (step >= deadline) return false;
+    }
+  }
+
+  Stage stage = Stage::AtTitle;
+  int startColumn = 0, leftmost = 0, rightmost = 0;
+  int shipsLost = 0;
+  console::Screen lastSeen;
+
+ private:
+  void look(const console::Screen& screen) {
+    lastSeen = screen;
+    std::optional<int> ship;
+    for (int row = 2; row <= 23 && !ship; ++row)
+      for (int column = 1; column <= console::ScreenColumns && !ship; ++column)
+        if (screen.cell(row, column).code == glyph::ShipGlyph) ship = column;
+    if (showsAnywhere(screen, "You have lost your ship!") &&
+        showsAnywhere(screen, "Press any key")) {
+      ++shipsLost;
+      pad_.click(SDL_CONTROLLER_BUTTON_A);
+      return;
+    }
+    switch (stage) {
+      case Stage::AtTitle:
+        if (padScreenOf(screen) == PadScreen::TitleMenu) {
+          pad_.button(SDL_CONTROLLER_BUTTON_A, true);
+          stage = Stage::Starting;
+        }
+        break;
+      case Stage::Starting:
+        if (ship) {
+          pad_.button(SDL_CONTROLLER_BUTTON_A, false);
+          startColumn = leftmost = *ship;
+          pad_.axis(SDL_CONTROLLER_AXIS_LEFTX, -32767);
+          stage = Stage::SteeringLeft;
+        }
+        break;
+      case Stage::SteeringLeft:
+        if (ship) leftmost = std::min(leftmost, *ship);
+        if (leftmost <= startColumn - 3) {
+          pad_.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+          pad_.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+          rightmost = leftmost;
+          stage = Stage::SteeringRight;
+        }
+        break;
+      case Stage::SteeringRight:
+        if (ship) rightmost = std::max(rightmost, *ship);
+        if (rightmost >= startColumn + 3) {
+          pad_.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+          stage = Stage::Leaving;
+        }
+        break;
+      case Stage::Leaving:
+        // Back at every turn until the summary shows: a key that comes in one turn after
+        // another (a repeat of the D-pad's) is thrown away, as the keyboard's is.
+        pad_.click(SDL_CONTROLLER_BUTTON_BACK);
+        if (showsAt(screen, 20, 10, "Press escape again to leave game")) stage = Stage::Gone;
+        break;
+      case Stage::Gone: break;
+    }
+  }
+
+  WindowBackend& window_;
+  VirtualPad& pad_;
+};
+
+TEST_F(WindowGamepadTest, APlayerAtTheControllerStartsAGameSteersTheShipAndLeaves) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+  ASSERT_TRUE(pumpUntil([&] { return windowOpened(pad.id()); }));
+  testing::TempDir folder;
+  run::Options options;
+  options.mute = true;
+  options.scores = folder / "tarnwick.sco";
+  run::Session session(options);
+  PadPlayer player(*window_, pad);
+  int status = -1;
+  try {
+    status = session.play(player, {});
+  } catch (const PadPlayer::GaveUp&) {
+    ADD_FAILURE() << "the game did not come to what the player waited for, at stage "
+                  << static_cast<int>(player.stage) << ":\n"
+                  << player.lastSeen.toText();
+  }
+  // Back at the summary ended the program.
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(player.stage, PadPlayer::Stage::Gone);
+  EXPECT_LE(player.leftmost, player.startColumn - 3) << "the stick did not steer left";
+  EXPECT_GE(player.rightmost, player.startColumn + 3) << "the D-pad did not steer right";
+  EXPECT_EQ(player.shipsLost, 0);
 }
 
 }  // namespace
