@@ -44,11 +44,11 @@ bool reached(std::uint32_t time, std::uint32_t mark) {
 
 Direction stickDirection(int x, int y, Direction held) {
   const double radius = std::hypot(static_cast<double>(x), static_cast<double>(y));
-  if (radius < (held == Direction::None ? StickEngage : StickRelease)) return Direction::None;
+  if (radius < (held == Direction::Centre ? StickEngage : StickRelease)) return Direction::Centre;
   // Degrees counter-clockwise from the right, up being positive.
   const double angle =
       std::atan2(-static_cast<double>(y), static_cast<double>(x)) * 180.0 / std::numbers::pi;
-  if (held != Direction::None) {
+  if (held != Direction::Centre) {
     const double off = std::abs(std::remainder(angle - degreesOf(held), 360.0));
     if (off <= 22.5 + StickTurnSlack) return held;
   }
@@ -59,13 +59,13 @@ Direction stickDirection(int x, int y, Direction held) {
 Direction dpadDirection(bool up, bool down, bool left, bool right) {
   const int across = (right ? 1 : 0) - (left ? 1 : 0);
   const int upwards = (up ? 1 : 0) - (down ? 1 : 0);
-  if (across == 0 && upwards == 0) return Direction::None;
+  if (across == 0 && upwards == 0) return Direction::Centre;
   // The keypad's digits: 7 8 9 above, 4 6 beside, 1 2 3 below.
   return static_cast<Direction>(5 + across + 3 * upwards);
 }
 
 Key moveKey(Direction direction, bool doubled) {
-  if (direction == Direction::None) return Key();
+  if (direction == Direction::Centre) return Key();
   const auto keypad =
       static_cast<PcKey>(static_cast<int>(PcKey::Keypad0) + static_cast<int>(direction));
   textmode::Modifiers held;
@@ -101,14 +101,14 @@ std::optional<Key> buttonKey(SDL_GameControllerButton button, PadScreen screen) 
 
 Direction GamepadKeys::Pad::direction() const {
   const Direction dpad = dpadDirection(up, down, left, right);
-  return dpad != Direction::None ? dpad : stick;
+  return dpad != Direction::Centre ? dpad : stick;
 }
 
 void GamepadKeys::moved(Pad& pad) {
   // Only from rest: on its way from one direction to another or back to the centre, a stick
   // or the D-pad passes others (the two axes, the two arrows, one after the other).
   const Direction now = pad.direction();
-  if (now != Direction::None && pad.held == Direction::None) pad.tapped = now;
+  if (now != Direction::Centre && pad.held == Direction::Centre) pad.tapped = now;
 }
 
 std::vector<Key> GamepadKeys::feed(const SDL_Event& event, const console::Screen* shown) {
@@ -165,10 +165,10 @@ std::vector<Key> GamepadKeys::steer(std::uint32_t nowMs) {
   std::vector<Key> keys;
   for (auto& [id, pad] : pads_) {
     const Direction now = pad.direction();
-    if (now == Direction::None) {
+    if (now == Direction::Centre) {
       // Let go; a direction tapped meanwhile still gives its key.
-      if (pad.tapped != Direction::None) keys.push_back(moveKey(pad.tapped, pad.doubled()));
-      pad.held = Direction::None;
+      if (pad.tapped != Direction::Centre) keys.push_back(moveKey(pad.tapped, pad.doubled()));
+      pad.held = Direction::Centre;
     } else if (now != pad.held || pad.again) {
       keys.push_back(moveKey(now, pad.doubled()));
       pad.held = now;
@@ -178,7 +178,7 @@ std::vector<Key> GamepadKeys::steer(std::uint32_t nowMs) {
       // From now, not from when it was due: a late wake gives one repeat, not a burst.
       pad.nextRepeatMs = nowMs + RepeatIntervalMs;
     }
-    pad.tapped = Direction::None;
+    pad.tapped = Direction::Centre;
     pad.again = false;
   }
   return keys;
@@ -187,7 +187,7 @@ std::vector<Key> GamepadKeys::steer(std::uint32_t nowMs) {
 std::optional<std::uint32_t> GamepadKeys::untilRepeat(std::uint32_t nowMs) const {
   std::optional<std::uint32_t> soonest;
   for (const auto& [id, pad] : pads_) {
-    if (pad.held == Direction::None) continue;
+    if (pad.held == Direction::Centre) continue;
     const std::uint32_t wait = reached(nowMs, pad.nextRepeatMs) ? 0 : pad.nextRepeatMs - nowMs;
     if (!soonest || wait < *soonest) soonest = wait;
   }

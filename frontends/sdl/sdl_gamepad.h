@@ -18,9 +18,9 @@
 
 namespace tarnwick::sdl {
 
-// The eight directions, by the keypad digit that moves the ship that way.
+// The eight directions and the centre (none), by the keypad digit that moves the ship that way.
 enum class Direction : std::uint8_t {
-  None = 0,
+  Centre = 0,
   DownLeft = 1,
   Down = 2,
   DownRight = 3,
@@ -40,13 +40,13 @@ inline constexpr double StickTurnSlack = 7.5;
 
 // The direction of the left stick at (x, y) (SDL's axes: y grows downwards), the direction
 // it steered in so far being `held`: by its angle, the eight directions each an eighth of
-// the circle centred on it; None within the dead zone.
+// the circle centred on it; Centre within the dead zone.
 Direction stickDirection(int x, int y, Direction held);
 // The direction of the D-pad's arrows held; opposite arrows cancel.
 Direction dpadDirection(bool up, bool down, bool left, bool right);
 
 // The game's key for a move in `direction`: the keypad key's, or with `doubled` the shifted
-// keypad's digit, exactly as the keyboard gives them; no key for None.
+// keypad's digit, exactly as the keyboard gives them; no key for Centre.
 console::Key moveKey(Direction direction, bool doubled);
 
 // The screens where a button means something of its own.
@@ -84,11 +84,11 @@ class GamepadKeys {
   struct Pad {
     bool up = false, down = false, left = false, right = false;  // the D-pad
     int x = 0, y = 0;                                            // the left stick
-    Direction stick = Direction::None;
+    Direction stick = Direction::Centre;
     bool leftShoulder = false, rightShoulder = false;
-    Direction held = Direction::None;    // the direction keyed last, until it is let go
-    Direction tapped = Direction::None;  // the last one taken from rest since steer
-    bool again = false;                  // a shoulder pressed on the held direction
+    Direction held = Direction::Centre;    // the direction keyed last, until it is let go
+    Direction tapped = Direction::Centre;  // the last one taken from rest since steer
+    bool again = false;                    // a shoulder pressed on the held direction
     std::uint32_t nextRepeatMs = 0;
     // By the D-pad before the stick.
     Direction direction() const;

@@ -130,5 +130,5 @@ TARNWICK_SDL_FORWARD(void, SDL_GameControllerClose, (SDL_GameController * gameco
                      (gamecontroller), )
 TARNWICK_SDL_FORWARD(SDL_Joystick*, SDL_GameControllerGetJoystick,
                      (SDL_GameController * gamecontroller), (gamecontroller), nullptr)
-TARNWICK_SDL_FORWARD(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick * joystick),
-                     (joystick), -1)
+TARNWICK_SDL_FORWARD(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick * joystick), (joystick),
+                     -1)

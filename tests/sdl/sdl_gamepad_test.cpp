@@ -38,23 +38,23 @@ TEST(StickDirection, ByItsEighthAndItsDeadZone) {
   };
   using enum Direction;
   const Case cases[] = {
-      {"centred", 0, 0, None, None},
-      {"just inside the dead zone", 0, 7999, None, None},
-      {"just out of it", 0, 8001, None, Right},
-      {"right", 0, 32767, None, Right},
-      {"up", 90, 32767, None, Up},
-      {"left", 180, 32767, None, Left},
-      {"down", 270, 32767, None, Down},
-      {"up and right", 45, 32767, None, UpRight},
-      {"up and left", 135, 32767, None, UpLeft},
-      {"down and left", 225, 32767, None, DownLeft},
-      {"down and right", 315, 32767, None, DownRight},
-      {"20 degrees: still right", 20, 32767, None, Right},
-      {"25 degrees: up and right", 25, 32767, None, UpRight},
-      {"-20 degrees: still right", -20, 32767, None, Right},
-      {"-25 degrees: down and right", -25, 32767, None, DownRight},
-      {"170 degrees: left", 170, 32767, None, Left},
-      {"190 degrees: left, across the half turn", 190, 32767, None, Left},
+      {"centred", 0, 0, Centre, Centre},
+      {"just inside the dead zone", 0, 7999, Centre, Centre},
+      {"just out of it", 0, 8001, Centre, Right},
+      {"right", 0, 32767, Centre, Right},
+      {"up", 90, 32767, Centre, Up},
+      {"left", 180, 32767, Centre, Left},
+      {"down", 270, 32767, Centre, Down},
+      {"up and right", 45, 32767, Centre, UpRight},
+      {"up and left", 135, 32767, Centre, UpLeft},
+      {"down and left", 225, 32767, Centre, DownLeft},
+      {"down and right", 315, 32767, Centre, DownRight},
+      {"20 degrees: still right", 20, 32767, Centre, Right},
+      {"25 degrees: up and right", 25, 32767, Centre, UpRight},
+      {"-20 degrees: still right", -20, 32767, Centre, Right},
+      {"-25 degrees: down and right", -25, 32767, Centre, DownRight},
+      {"170 degrees: left", 170, 32767, Centre, Left},
+      {"190 degrees: left, across the half turn", 190, 32767, Centre, Left},
       // Once steering, the stick turns a little past the eighth's edge before it changes,
       // and comes back a little into the dead zone before it stops.
       {"right held, turned to 28 degrees", 28, 32767, Right, Right},
@@ -64,7 +64,7 @@ TEST(StickDirection, ByItsEighthAndItsDeadZone) {
       {"up and right held, turned to 60 degrees", 60, 32767, UpRight, UpRight},
       {"up and right held, turned to 80 degrees", 80, 32767, UpRight, Up},
       {"right held, eased back to 7000", 0, 7000, Right, Right},
-      {"right held, eased back to 5999", 0, 5999, Right, None},
+      {"right held, eased back to 5999", 0, 5999, Right, Centre},
   };
   for (const Case& c : cases) {
     const auto [x, y] = stickAt(c.degrees, c.lean);
@@ -79,11 +79,11 @@ TEST(DpadDirection, TheArrowsAndTheirDiagonals) {
   };
   using enum Direction;
   const Case cases[] = {
-      {false, false, false, false, None},    {true, false, false, false, Up},
+      {false, false, false, false, Centre},  {true, false, false, false, Up},
       {false, true, false, false, Down},     {false, false, true, false, Left},
       {false, false, false, true, Right},    {true, false, true, false, UpLeft},
       {true, false, false, true, UpRight},   {false, true, true, false, DownLeft},
-      {false, true, false, true, DownRight}, {true, true, false, false, None},
+      {false, true, false, true, DownRight}, {true, true, false, false, Centre},
       {true, true, true, false, Left},       {true, false, true, true, Up},
   };
   for (const Case& c : cases) {
@@ -109,7 +109,7 @@ TEST(MoveKey, TheKeypadsKeysAndTheShiftedKeypadsDigits) {
     EXPECT_EQ(moveKey(c.direction, false), c.single) << "keypad " << digit;
     EXPECT_EQ(moveKey(c.direction, true), c.doubled) << "keypad " << digit;
   }
-  EXPECT_EQ(moveKey(None, true), "");
+  EXPECT_EQ(moveKey(Centre, true), "");
 }
 
 // The screens the game itself draws, on a headless console that types `key` when the
