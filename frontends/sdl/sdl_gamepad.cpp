@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <thread>
 
 #include "frontends/textmode/pc_keyboard.h"
 
@@ -217,6 +219,22 @@ std::vector<Key> Gamepads::handle(const SDL_Event& event, const console::Screen*
     }
   }
   return keys_.feed(event, shown);
+}
+
+int Gamepads::waitEvent(SDL_Event& event, double seconds) {
+  using Clock = std::chrono::steady_clock;
+  const bool limited = std::isfinite(seconds);
+  const Clock::time_point until = limited
+                                      ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(seconds))
+                                      : Clock::time_point::max();
+  for (;;) {
+    if (SDL_PollEvent(&event)) return 1;
+    const Clock::time_point now = Clock::now();
+    if (now >= until) return 0;
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(std::chrono::milliseconds(LookMs), until - now));
+  }
 }
 
 void Gamepads::stop() {

@@ -118,6 +118,12 @@ class Gamepads {
   }
   // The controllers open now.
   int open() const { return static_cast<int>(open_.size()); }
+  // Waits up to `seconds` (infinite: no limit) for an event, as SDL_WaitEventTimeout does,
+  // for while a controller is open: SDL's own wait then looks for events every millisecond
+  // (some 4 % of a core under Xvfb); this looks every LookMs, a display frame, well within a
+  // turn (some 0.5 %).
+  static constexpr int LookMs = 16;
+  static int waitEvent(SDL_Event& event, double seconds);
   // Closes the controllers and stops SDL's game controllers, before SDL quits.
   void stop();
 

@@ -259,6 +259,8 @@ void WindowBackend::pump(double seconds) {
   int got = 0;
   if (seconds <= 0) {
     got = SDL_PollEvent(&event);
+  } else if (gamepads_ && gamepads_->open() > 0) {
+    got = Gamepads::waitEvent(event, seconds);
   } else if (!std::isfinite(seconds)) {
     got = SDL_WaitEvent(&event);
   } else {
