@@ -94,6 +94,9 @@ std::optional<Key> buttonKey(SDL_GameControllerButton button, PadScreen screen) 
     case SDL_CONTROLLER_BUTTON_BACK:
       if (screen == PadScreen::PlayAgain) return "n";
       return textmode::keyForPress(PcKey::Escape, {});
+    case SDL_CONTROLLER_BUTTON_B:
+      if (screen == PadScreen::PlayAgain) return "n";
+      return std::nullopt;
     default: return std::nullopt;
   }
 }
@@ -113,6 +116,13 @@ void GamepadKeys::moved(Pad& pad) {
   if (now != Direction::Centre && pad.held == Direction::Centre) pad.tapped = now;
 }
 
+void GamepadKeys::setDoubler(Pad& pad, bool& doubler, bool held) {
+  const bool was = pad.doubled();
+  doubler = held;
+  // Pressed while steering: the double move at once, as a new press of the key.
+  if (!was && pad.doubled()) pad.again = true;
+}
+
 std::vector<Key> GamepadKeys::feed(const SDL_Event& event, const console::Screen* shown) {
   switch (event.type) {
     case SDL_CONTROLLERDEVICEREMOVED: pads_.erase(event.cdevice.which); return {};
@@ -122,6 +132,12 @@ std::vector<Key> GamepadKeys::feed(const SDL_Event& event, const console::Screen
         pad.x = event.caxis.value;
       } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
         pad.y = event.caxis.value;
+      } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
+                 event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+        bool& trigger = event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? pad.leftTrigger
+                                                                            : pad.rightTrigger;
+        setDoubler(pad, trigger, event.caxis.value >= (trigger ? TriggerLetGo : TriggerHeld));
+        return {};
       } else {
         return {};
       }
@@ -140,14 +156,12 @@ std::vector<Key> GamepadKeys::feed(const SDL_Event& event, const console::Screen
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT: pad.left = down; break;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: pad.right = down; break;
         case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: {
-          const bool was = pad.doubled();
-          (button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? pad.leftShoulder : pad.rightShoulder) =
-              down;
-          // Pressed while steering: the double move at once, as a new press of the key.
-          if (!was && pad.doubled()) pad.again = true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+          setDoubler(
+              pad,
+              button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? pad.leftShoulder : pad.rightShoulder,
+              down);
           return {};
-        }
         default: {
           if (!down) return {};
           const std::optional<Key> key =

@@ -1,8 +1,8 @@
 // Game controllers in the window: the D-pad or the left stick steers as the keypad does, a
-// shoulder button held makes the moves double (the shifted keypad), Start pauses, Back is
-// Escape and A is Enter; on the title menu A and Start start the game, and at the play-again
-// question A answers Y and Back N. The buttons give the keys the keyboard gives. The mapping
-// (GamepadKeys) is plain logic on SDL's events; Gamepads also opens and closes the
+// shoulder button or trigger held makes the moves double (the shifted keypad), Start pauses,
+// Back is Escape and A is Enter; on the title menu A and Start start the game, and at the
+// play-again question A answers Y and Back or B N. The buttons give the keys the keyboard gives.
+// The mapping (GamepadKeys) is plain logic on SDL's events; Gamepads also opens and closes the
 // controllers as SDL finds them, at start and whenever one is plugged in or out.
 #pragma once
 
@@ -34,6 +34,9 @@ enum class Direction : std::uint8_t {
 // How far the stick must lean (of 32767) to steer, and how far back it must come to stop:
 // the gap keeps a stick resting near the edge of its dead zone from steering in bursts.
 inline constexpr int StickEngage = 8000, StickRelease = 6000;
+// How far a trigger must be pulled (of 32767) to count as held, and let back to count as let
+// go: a trigger doubles the moves as a shoulder does.
+inline constexpr int TriggerHeld = 16384, TriggerLetGo = 8192;
 // How far (in degrees) past the edge of its eighth the stick may turn before the direction
 // changes: the same against a stick held near a diagonal's edge.
 inline constexpr double StickTurnSlack = 7.5;
@@ -56,7 +59,8 @@ PadScreen padScreenOf(const console::Screen& screen);
 
 // The key of a press of `button` on `screen`, or nothing: A Enter ("s" on the title menu,
 // "y" at the play-again question), Start "p" ("s" on the title menu), Back Escape ("n" at
-// the play-again question). The arrows and shoulders steer (GamepadKeys); the rest do nothing.
+// the play-again question), B "n" at the play-again question. The arrows and shoulders steer
+// (GamepadKeys); the rest do nothing.
 std::optional<console::Key> buttonKey(SDL_GameControllerButton button, PadScreen screen);
 
 // SDL's controller events to game keys. The buttons give their keys as their events come;
@@ -85,16 +89,17 @@ class GamepadKeys {
     bool up = false, down = false, left = false, right = false;  // the D-pad
     int x = 0, y = 0;                                            // the left stick
     Direction stick = Direction::Centre;
-    bool leftShoulder = false, rightShoulder = false;
+    bool leftShoulder = false, rightShoulder = false, leftTrigger = false, rightTrigger = false;
     Direction held = Direction::Centre;    // the direction keyed last, until it is let go
     Direction tapped = Direction::Centre;  // the last one taken from rest since steer
     bool again = false;                    // a shoulder pressed on the held direction
     std::uint32_t nextRepeatMs = 0;
     // By the D-pad before the stick.
     Direction direction() const;
-    bool doubled() const { return leftShoulder || rightShoulder; }
+    bool doubled() const { return leftShoulder || rightShoulder || leftTrigger || rightTrigger; }
   };
   void moved(Pad& pad);
+  static void setDoubler(Pad& pad, bool& doubler, bool held);
 
   std::map<SDL_JoystickID, Pad> pads_;
 };
