@@ -107,8 +107,8 @@ class GamepadKeys {
 // The controllers SDL finds, opened for their events, and their keys.
 class Gamepads {
  public:
-  // Starts SDL's game controllers (SDL's video must be up); where they cannot start there
-  // are none, and nothing is said. SDL then tells of the controllers present.
+  // Starts SDL's game controllers (the window opens them once its video is up); where they cannot
+  // start there are none, and nothing is said. SDL then tells of the controllers present.
   Gamepads();
   ~Gamepads() { stop(); }
   Gamepads(const Gamepads&) = delete;
