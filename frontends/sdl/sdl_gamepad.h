@@ -59,8 +59,8 @@ PadScreen padScreenOf(const console::Screen& screen);
 
 // The key of a press of `button` on `screen`, or nothing: A Enter ("s" on the title menu,
 // "y" at the play-again question), Start "p" ("s" on the title menu), Back Escape ("n" at
-// the play-again question), B "n" at the play-again question. The arrows and shoulders steer
-// (GamepadKeys); the rest do nothing.
+// the play-again question), B "n" at the play-again question. The arrows, shoulders and
+// triggers steer (GamepadKeys); the rest do nothing.
 std::optional<console::Key> buttonKey(SDL_GameControllerButton button, PadScreen screen);
 
 // SDL's controller events to game keys. The buttons give their keys as their events come;
