@@ -245,7 +245,8 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
     recorder_ = std::make_unique<replay::ReplayRecorder>(
         *options_.record, !replayScores_ && scoreStore_
                               ? readScoreSnapshot(*scoreStore_)
-                              : readScoreSnapshot(scoreFilePath(options_)));
+                              : readScoreSnapshot(scoreFilePath(options_)),
+        options_.session);
   }
   std::optional<DeferredLoudspeaker> loudspeaker;
   if (!options_.mute && openAudio) {
