@@ -154,7 +154,7 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
   ReplayRecorder recorder(file(), std::nullopt);
   recordAll(recorder, {timer(1.5), keyPoll("s"), queue(2), keyPoll(""), keyPoll("")});
   // Still recording: what a killed run leaves on disk.
-  EXPECT_EQ(readBytes(file()), "tarnwick-replay 2\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
+  EXPECT_EQ(readBytes(file()), "tarnwick-replay 3\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
   ReplayPlayer player(file());
   EXPECT_EQ(player.nextTimer(), 1.5);
   EXPECT_EQ(player.nextKey(), "s");
@@ -505,7 +505,7 @@ TEST(ReplayRecorderFile, NeverWritesOverWhatIsNotAReplay) {
       EXPECT_EQ(c.why, nullptr) << "recorded over it";
       recorder.recordKey("s");
       EXPECT_TRUE(recorder.finish());
-      EXPECT_EQ(readBytes(file), "tarnwick-replay 2\nscores none\nkey \"s\"\n");
+      EXPECT_EQ(readBytes(file), "tarnwick-replay 3\nscores none\nkey \"s\"\n");
     } catch (const std::runtime_error& error) {
       ASSERT_NE(c.why, nullptr) << error.what();
       EXPECT_EQ(std::string(error.what()),
