@@ -27,6 +27,8 @@ constexpr const char* SchemaTwo =
 constexpr const char* TakeSession =
     "UPDATE sessions SET used = 1 WHERE token = $1 AND used = 0 RETURNING issued_at";
 
+// SQLite numbers $1, $2... in the order they first appear in a statement: every statement
+// here names them in that order.
 class Statement {
  public:
   Statement(sqlite3* db, const char* text) : db_(db) {
@@ -204,8 +206,10 @@ class SqliteStore : public WorldStore {
     std::vector<StoredRun> runs;
     Statement& rows = kind == RunKind::All
                           ? table_->reset().bind(1, limit).bind(2, offset)
-                          : tableOfKind_->reset().bind(1, limit).bind(2, offset).bind(
-                                3, std::int64_t{kind == RunKind::Live});
+                          : tableOfKind_->reset()
+                                .bind(1, std::int64_t{kind == RunKind::Live})
+                                .bind(2, limit)
+                                .bind(3, offset);
     while (rows.step()) {
       runs.push_back(readRun(rows));
       runs.back().rank = offset + static_cast<std::int64_t>(runs.size());

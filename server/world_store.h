@@ -103,8 +103,8 @@ inline constexpr const char* Table =
     "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs "
     "ORDER BY score DESC, id ASC LIMIT $1 OFFSET $2";
 inline constexpr const char* TableOfKind =
-    "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs WHERE live = $3 "
-    "ORDER BY score DESC, id ASC LIMIT $1 OFFSET $2";
+    "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs WHERE live = $1 "
+    "ORDER BY score DESC, id ASC LIMIT $2 OFFSET $3";
 inline constexpr const char* Run =
     "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs WHERE id = $1";
 inline constexpr const char* Replay = "SELECT replay FROM runs WHERE id = $1";
