@@ -123,6 +123,7 @@
       this.score = "0";
       this.began = new Date();
       this.page.keysHint.textContent = kind === "game" ? this.page.keysText : `Watching ${name}`;
+      if (Module.world) Module.world.runBegins();
     }
 
     firstFrame() {
@@ -139,6 +140,7 @@
       if (this.kind === "game") {
         this.page.keysHint.textContent = `Game over, ${score} points: Save run keeps it`;
         this.saveButton.classList.add("offer");
+        if (Module.world) Module.world.gameOver();
       }
     }
 

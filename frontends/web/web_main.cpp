@@ -4,6 +4,7 @@
 // file, a drop, a link) plays against the score table it recorded, never the stored one.
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -52,6 +53,15 @@ EM_JS(void, jsGameOver, (const char* score), { Module.runs.gameOver(UTF8ToString
 EM_JS(void, jsRunEnds, (const char* problem), { Module.runs.ends(UTF8ToString(problem)); });
 // Until the run the address names (#replay=...) is opened or refused.
 EM_ASYNC_JS(void, jsOpenAddress, (), { await Module.runs.openAddress(); });
+// A session of the world table that serves the page, for a game about to be recorded
+// (page_world.js): 1 with its token copied to `token` and the server's time of day (seconds
+// since midnight, UTC) at `timeOfDay`, 0 when there is none.
+EM_ASYNC_JS(int, jsWorldSession, (char* token, int size, double* timeOfDay), {
+  if (!(await Module.world.session())) return 0;
+  stringToUTF8(Module.world.token, token, size);
+  HEAPF64[timeOfDay >> 3] = Module.world.timeOfDay;
+  return 1;
+});
 // clang-format on
 
 std::optional<textmode::Cp437Glyphs> pageFont() {
@@ -92,7 +102,18 @@ class RunBackend : public console::Backend {
     return page_.readKey();
   }
   double now() override { return page_.now(); }
-  std::int32_t hundredthsSinceMidnight() override { return page_.hundredthsSinceMidnight(); }
+  std::int32_t hundredthsSinceMidnight() override {
+    if (!timeOfDay_) return page_.hundredthsSinceMidnight();
+    // The world table's clock, on from its session by the game's own clock.
+    constexpr double HundredthsPerDay = 86400.0 * 100;
+    const double hundredths = std::floor((*timeOfDay_ + page_.now() - clockAtSession_) * 100);
+    return static_cast<std::int32_t>(std::fmod(hundredths, HundredthsPerDay));
+  }
+  // The time of day is `seconds` now (a world table's session).
+  void setTimeOfDay(double seconds) {
+    timeOfDay_ = seconds;
+    clockAtSession_ = page_.now();
+  }
   void sleepUntil(double deadline) override {
     stopIfAsked();
     page_.sleepUntil(deadline);
@@ -113,6 +134,8 @@ class RunBackend : public console::Backend {
   web::WebBackend& page_;
   const PageRequests& asked_;
   bool shown_ = false;
+  std::optional<double> timeOfDay_;
+  double clockAtSession_ = 0;
 };
 
 run::AudioOpener pageVoice() {
@@ -157,6 +180,12 @@ Ending playRun(web::WebBackend& page, PageRequests& asked, const halloffame::Sco
   } else {
     run::Options options;
     options.record = RecordingPath;
+    char token[128] = {};
+    double timeOfDay = 0;
+    if (jsWorldSession(token, sizeof token, &timeOfDay) && replay::isSessionToken(token)) {
+      options.session = token;
+      backend.setTimeOfDay(timeOfDay);
+    }
     session = std::make_unique<run::Session>(options);
     session->setScoreStore(scores);
     jsRunBegins("game", RecordingPath);

@@ -129,7 +129,7 @@ async function enterAndLeave(page, name, answer = "n") {
 }
 
 describe("the page", { concurrency: 6 }, () => {
-  test("loads its own four files with no console error, shows the title menu, plays offline", async () => {
+  test("loads its own four files (and asks whether a world table serves it) with no console error, shows the title menu, plays offline", async () => {
     await withBrowser(async ({ context, server }) => {
       const asked = server.requests.length;
       const { page, errors } = await openPage(context, server.origin);
@@ -142,7 +142,8 @@ describe("the page", { concurrency: 6 }, () => {
       console.log(`# first frame ${firstFrame.toFixed(0)} ms after the page began to load`);
       await sleep(300);
       const files = server.requests.slice(asked).map((request) => request.path).sort();
-      assert.deepEqual(files, ["/", "/default8x16.glyphs", "/tarnwick.js", "/tarnwick.wasm"]);
+      // And whether a world table serves it (tarnwick-server answers /api/table; here none).
+      assert.deepEqual(files, ["/", "/api/table", "/default8x16.glyphs", "/tarnwick.js", "/tarnwick.wasm"]);
       const hint = await page.textContent("#hint");
       assert.match(hint, /arrow keys/);
       assert.match(hint, /Sound: on/);

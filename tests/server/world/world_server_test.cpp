@@ -273,6 +273,46 @@ TEST_P(WorldServer, ASessionRunIsSeededLiveOnceOnTimeAndAtItsTurnsPace) {
   EXPECT_EQ(get(server->port(), "/table?kind=some").status, 400);
 }
 
+// A table of schema version 1, made before there were sessions: migrated at start, its runs
+// kept as verified ones.
+TEST_P(WorldServer, ATableOfTheFirstSchemaIsMigratedAtStart) {
+  const bool postgres = GetParam() == Store::Postgres;
+  const std::string real = postgres ? "DOUBLE PRECISION" : "REAL";
+  const std::string schemaOne =
+      std::string("CREATE TABLE tarnwick_schema (version INTEGER NOT NULL);") +
+      (postgres ? "CREATE TABLE runs (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                : "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, ") +
+      "sha256 TEXT NOT NULL UNIQUE, score " + real +
+      " NOT NULL, pits INTEGER NOT NULL, depth INTEGER NOT NULL, name TEXT NOT NULL, " +
+      "name_typed " + (postgres ? "BOOLEAN" : "INTEGER") +
+      " NOT NULL, sent_at BIGINT NOT NULL, replay " + (postgres ? "BYTEA" : "BLOB") +
+      " NOT NULL);"
+      "CREATE INDEX runs_by_rank ON runs (score DESC, id ASC);"
+      "INSERT INTO tarnwick_schema (version) VALUES (1);"
+      "INSERT INTO runs (sha256, score, pits, depth, name, name_typed, sent_at, replay) VALUES "
+      "('00', 7946, 1, 212, 'OLDTIMER', " +
+      (postgres ? "true" : "1") + ", 1798243200, 'x');";
+  const std::vector<std::string> options = store_->options();
+  const std::vector<std::string> tool =
+      postgres ? std::vector<std::string>{"psql", "-q", "-v", "ON_ERROR_STOP=1", options[1], "-c",
+                                          schemaOne}
+               : std::vector<std::string>{"sqlite3", options[1], schemaOne};
+  if (runCommand({"sh", "-c", "command -v " + tool[0]}) != 0)
+    GTEST_SKIP() << tool[0] << " is not installed";
+  ASSERT_EQ(runCommand(tool), 0);
+  const auto server = start();
+  const HttpAnswer table = get(server->port(), "/api/table");
+  EXPECT_EQ(jsonField(table.body, "name"), "OLDTIMER") << table.body;
+  EXPECT_EQ(jsonField(table.body, "kind"), "verified") << table.body;
+  EXPECT_EQ(post(server->port(), "/api/sessions", "").status, 201);
+  const HttpAnswer sent = post(server->port(), "/api/runs", golden());
+  EXPECT_EQ(sent.status, 201) << sent.body;
+  EXPECT_EQ(jsonField(sent.body, "rank"), "2") << sent.body;
+  // Started again, the table is of this version already.
+  server->stop(SIGTERM);
+  EXPECT_EQ(jsonField(get(start()->port(), "/api/table?kind=verified").body, "name"), "OLDTIMER");
+}
+
 TEST_P(WorldServer, AHostileNameStaysText) {
   const auto server = start();
   // A quote becomes an apostrophe and byte 26 a space, as the hall of fame stores a name.
@@ -368,12 +408,15 @@ TEST_P(WorldServer, HostileBodiesAreRefusedAndTheServerStaysUp) {
   EXPECT_EQ(get(server->port(), "/api/table").status, 200);
 }
 
-TEST_P(WorldServer, AnAddressSendsSoManyRunsAMinute) {
-  const auto server = start({"--runs-per-minute", "3"});
+TEST_P(WorldServer, AnAddressSendsSoManyRunsAndStartsSoManySessionsAMinute) {
+  const auto server = start({"--runs-per-minute", "3", "--sessions-per-minute", "2"});
   std::vector<int> statuses;
   for (const char* name : {"A", "B", "C", "D"})
     statuses.push_back(post(server->port(), "/api/runs", runTyping(name)).status);
   EXPECT_EQ(statuses, (std::vector<int>{201, 201, 201, 429}));
+  std::vector<int> sessions;
+  for (int i = 0; i < 3; ++i) sessions.push_back(post(server->port(), "/api/sessions", "").status);
+  EXPECT_EQ(sessions, (std::vector<int>{201, 201, 429}));
   EXPECT_EQ(get(server->port(), "/api/table").status, 200) << "reading is not limited";
 }
 
