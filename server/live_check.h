@@ -11,9 +11,10 @@ namespace tarnwick::server {
 
 // How far a timer read may stray from the pace of the turns played since the read before:
 // `fixed` seconds and `share` of the time those turns take.
+// Recordings of the terminal and the page strayed at most 0.02 s (timer_pace_meter).
 struct PaceTolerance {
-  double fixed = 0.10;
-  double share = 0.01;
+  double fixed = 0.05;
+  double share = 0.005;
   double of(double seconds) const { return fixed + share * seconds; }
 };
 

@@ -42,7 +42,7 @@ TEST(LiveCheck, HoldsTheReadsToTheSessionAndTheTurns) {
       {"an honest run", honest, 2.5, Issued, 15, nullptr},
       {"sent at once", honest, 2.5, Issued, 13, nullptr},
       {"a read off by the tolerance's width", {{36001.00, 0, false}, {36011.50, 0.5, true},
-                                               {36012.60, 1.5, false}}, 2.5, Issued, 15, nullptr},
+                                               {36012.55, 1.5, false}}, 2.5, Issued, 15, nullptr},
       {"a later read that jumps", {{36001.00, 0, false}, {36011.50, 0.5, true},
                                    {36012.75, 1.5, false}}, 2.5, Issued, 15,
        "its timer read 3 (36012.75) moves 1.25 s from the one before, but the turns between them "
@@ -75,12 +75,14 @@ TEST(LiveCheck, HoldsTheReadsToTheSessionAndTheTurns) {
 }
 
 TEST(LiveCheck, TheToleranceGrowsWithTheTurnsBetweenReads) {
-  // 100 s of turns allow 0.10 + 1 s; 1 s of turns 0.11 s.
-  EXPECT_EQ(whyNotLive(paceOf({{36001, 0, false}, {36102.05, 100, false}}, 100), Issued,
+  // 100 s of turns allow 0.05 + 0.5 s; 1 s of turns 0.055 s.
+  EXPECT_EQ(whyNotLive(paceOf({{36001, 0, false}, {36101.50, 100, false}}, 100), Issued,
                        Issued + 102),
             "");
-  EXPECT_NE(whyNotLive(paceOf({{36001, 0, false}, {36102.15, 100, false}}, 100), Issued,
+  EXPECT_NE(whyNotLive(paceOf({{36001, 0, false}, {36101.65, 100, false}}, 100), Issued,
                        Issued + 102),
+            "");
+  EXPECT_NE(whyNotLive(paceOf({{36001, 0, false}, {36002.07, 1, false}}, 1), Issued, Issued + 3),
             "");
   const TimerPace pace = paceOf({{36001, 0, false}, {36002.05, 1, false}, {36010, 2, true}}, 3);
   EXPECT_EQ(pace.pairsWithoutWait(), 1);
