@@ -243,9 +243,9 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   if (options_.record && !recorder_) {
     // The table the run's games will see: the front end's store, if it keeps one.
     recorder_ = std::make_unique<replay::ReplayRecorder>(
-        *options_.record, !replayScores_ && scoreStore_
-                              ? readScoreSnapshot(*scoreStore_)
-                              : readScoreSnapshot(scoreFilePath(options_)),
+        *options_.record,
+        !replayScores_ && scoreStore_ ? readScoreSnapshot(*scoreStore_)
+                                      : readScoreSnapshot(scoreFilePath(options_)),
         options_.session);
   }
   std::optional<DeferredLoudspeaker> loudspeaker;

@@ -74,8 +74,8 @@ std::string whyNotLive(const TimerPace& pace, double issuedAt, double arrivedAt,
     return "it shows " + fixed2(runEnd) + " s of play, but came " + fixed2(elapsed) +
            " s after its session";
   if (elapsed > runEnd + rules.graceSeconds)
-    return "it came " + fixed2(elapsed) + " s after its session, more than its " +
-           fixed2(runEnd) + " s of play and " + fixed2(rules.graceSeconds) + " s";
+    return "it came " + fixed2(elapsed) + " s after its session, more than its " + fixed2(runEnd) +
+           " s of play and " + fixed2(rules.graceSeconds) + " s";
   return "";
 }
 

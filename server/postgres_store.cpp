@@ -152,8 +152,8 @@ class PostgresStore : public WorldStore {
       const std::string score = param(run.score), pits = param(std::int64_t{run.pits}),
                         depth = param(std::int64_t{run.depth}), typed = run.nameTyped ? "t" : "f",
                         sent = param(run.sentAt), live = result.live ? "t" : "f";
-      const char* values[] = {run.sha256.c_str(), score.c_str(), pits.c_str(),
-                              depth.c_str(),      run.name.c_str(), typed.c_str(),
+      const char* values[] = {run.sha256.c_str(), score.c_str(),     pits.c_str(),
+                              depth.c_str(),      run.name.c_str(),  typed.c_str(),
                               sent.c_str(),       run.replay.data(), live.c_str()};
       const int lengths[] = {0, 0, 0, 0, 0, 0, 0, static_cast<int>(run.replay.size()), 0};
       const int formats[] = {0, 0, 0, 0, 0, 0, 0, 1, 0};

@@ -32,8 +32,8 @@ struct VerifiedRun {
 };
 
 struct Verdict {
-  std::optional<VerifiedRun> run;  // set when accepted
-  std::string refusal;             // why not, in the player's own words
+  std::optional<VerifiedRun> run;      // set when accepted
+  std::string refusal;                 // why not, in the player's own words
   std::optional<std::string> session;  // the world server's session the run names
   TimerPace pace;                      // what its timer reads show, for the live check
 };

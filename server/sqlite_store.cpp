@@ -204,12 +204,11 @@ class SqliteStore : public WorldStore {
   std::vector<StoredRun> table(std::int64_t limit, std::int64_t offset, RunKind kind) override {
     std::lock_guard lock(mutex_);
     std::vector<StoredRun> runs;
-    Statement& rows = kind == RunKind::All
-                          ? table_->reset().bind(1, limit).bind(2, offset)
-                          : tableOfKind_->reset()
-                                .bind(1, std::int64_t{kind == RunKind::Live})
-                                .bind(2, limit)
-                                .bind(3, offset);
+    Statement& rows = kind == RunKind::All ? table_->reset().bind(1, limit).bind(2, offset)
+                                           : tableOfKind_->reset()
+                                                 .bind(1, std::int64_t{kind == RunKind::Live})
+                                                 .bind(2, limit)
+                                                 .bind(3, offset);
     while (rows.step()) {
       runs.push_back(readRun(rows));
       runs.back().rank = offset + static_cast<std::int64_t>(runs.size());

@@ -140,8 +140,8 @@ std::string runJson(const StoredRun& run) {
   out << "{\"id\":" << run.id << ",\"rank\":" << run.rank << ",\"name\":" << jsonString(run.name)
       << ",\"nameTyped\":" << (run.nameTyped ? "true" : "false")
       << ",\"score\":" << jsonNumber(run.score) << ",\"pits\":" << run.pits
-      << ",\"depth\":" << run.depth << ",\"sentAt\":" << run.sentAt
-      << ",\"kind\":\"" << kindName(run.live) << "\"}";
+      << ",\"depth\":" << run.depth << ",\"sentAt\":" << run.sentAt << ",\"kind\":\""
+      << kindName(run.live) << "\"}";
   return out.str();
 }
 
@@ -382,11 +382,9 @@ class WorldServer::Handler {
     return {MHD_HTTP_CREATED,
             "{\"id\":" + std::to_string(stored.id) + ",\"score\":" + jsonNumber(run.score) +
                 ",\"name\":" + jsonString(run.name) + ",\"rank\":" + std::to_string(stored.rank) +
-                ",\"pits\":" + std::to_string(run.pits) +
-                ",\"depth\":" + std::to_string(run.depth) + ",\"kind\":\"" +
-                kindName(stored.live) + "\"" +
-                (stored.whyNotLive.empty() ? ""
-                                           : ",\"notLive\":" + jsonString(stored.whyNotLive)) +
+                ",\"pits\":" + std::to_string(run.pits) + ",\"depth\":" +
+                std::to_string(run.depth) + ",\"kind\":\"" + kindName(stored.live) + "\"" +
+                (stored.whyNotLive.empty() ? "" : ",\"notLive\":" + jsonString(stored.whyNotLive)) +
                 "}\n"};
   }
 
@@ -425,11 +423,11 @@ class WorldServer::Handler {
     if (!limit || !offset || !kind)
       return jsonError(MHD_HTTP_BAD_REQUEST,
                        "limit is 1 to 100, offset 0 or more, and kind live or verified");
-    std::string body = "{\"limit\":" + std::to_string(*limit) +
-                       ",\"offset\":" + std::to_string(*offset) +
-                       (*kind == RunKind::All ? std::string()
-                                              : ",\"kind\":\"" + std::string(kindQuery(*kind)) + "\"") +
-                       ",\"runs\":[";
+    std::string body =
+        "{\"limit\":" + std::to_string(*limit) + ",\"offset\":" + std::to_string(*offset) +
+        (*kind == RunKind::All ? std::string()
+                               : ",\"kind\":\"" + std::string(kindQuery(*kind)) + "\"") +
+        ",\"runs\":[";
     bool first = true;
     for (const StoredRun& run : store_.table(*limit, *offset, *kind)) {
       if (!first) body += ",";
@@ -491,7 +489,8 @@ class WorldServer::Handler {
     const auto offset = queryNumber(connection, "offset", 0, 0, 1'000'000'000'000);
     const auto kind = queryKind(connection);
     if (!limit || !offset || !kind)
-      return {MHD_HTTP_BAD_REQUEST, "limit is 1 to 100, offset 0 or more, and kind live or verified\n",
+      return {MHD_HTTP_BAD_REQUEST,
+              "limit is 1 to 100, offset 0 or more, and kind live or verified\n",
               "text/plain; charset=utf-8"};
     const std::vector<StoredRun> runs = store_.table(*limit, *offset, *kind);
     const std::string kindPart =

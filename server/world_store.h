@@ -108,8 +108,7 @@ inline constexpr const char* TableOfKind =
 inline constexpr const char* Run =
     "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs WHERE id = $1";
 inline constexpr const char* Replay = "SELECT replay FROM runs WHERE id = $1";
-inline constexpr const char* AddSession =
-    "INSERT INTO sessions (token, issued_at) VALUES ($1, $2)";
+inline constexpr const char* AddSession = "INSERT INTO sessions (token, issued_at) VALUES ($1, $2)";
 inline constexpr const char* ForgetSessions = "DELETE FROM sessions WHERE issued_at < $1";
 }  // namespace sql
 

@@ -181,7 +181,8 @@ TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
        "is a replay of format version 4; this Tarnwick plays versions 2 to 3"},
       {"version 1", "tarnwick-replay 1\nscores none\n",
        "is a replay of format version 1; this Tarnwick plays versions 2 to 3, whose hall of "
-       "fame drops the keys typed before its prompts, so the run would not play the same: record it "
+       "fame drops the keys typed before its prompts, so the run would not play the same: record "
+       "it "
        "again"},
   };
   for (const auto& c : cases) {

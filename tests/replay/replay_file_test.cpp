@@ -236,14 +236,16 @@ TEST(ReplayPlayerText, RefusesWhatIsNotAReplayOfThisVersion) {
        "run is a replay of format version 4; this Tarnwick plays versions 2 to 3"},
       {"version 1, whose hall of fame read keys typed ahead", "tarnwick-replay 1\nscores none\n",
        "run is a replay of format version 1; this Tarnwick plays versions 2 to 3, whose "
-       "hall of fame drops the keys typed before its prompts, so the run would not play the same: record it "
+       "hall of fame drops the keys typed before its prompts, so the run would not play the same: "
+       "record it "
        "again"},
       {"no scores line", "tarnwick-replay 2\n", "run has no scores line"},
       {"a session in version 2", "tarnwick-replay 2\nsession 0123456789abcdef\nscores none\n",
        "run line 2: the score file's snapshot (scores) must come first"},
       {"a session too short", "tarnwick-replay 3\nsession 0123abc\nscores none\n",
        "run line 2: cannot read the session \"0123abc\""},
-      {"a session with markup", "tarnwick-replay 3\nsession <script>alert(1)</script>\nscores none\n",
+      {"a session with markup",
+       "tarnwick-replay 3\nsession <script>alert(1)</script>\nscores none\n",
        "run line 2: cannot read the session \"<script>alert(1)</script>\""},
       {"two sessions",
        "tarnwick-replay 3\nsession 0123456789abcdef\nsession 0123456789abcdef\nscores none\n",

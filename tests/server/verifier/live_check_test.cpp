@@ -30,7 +30,8 @@ TimerPace paceOf(const std::vector<Read>& reads, double endedAt) {
 TEST(LiveCheck, HoldsTheReadsToTheSessionAndTheTurns) {
   // First read 0.5 s after the session; 10.5 s at the title; 1 s of turns; 1 s more to the end:
   // 13 s of play in all.
-  const std::vector<Read> honest{{36001.00, 0, false}, {36011.50, 0.5, true}, {36012.50, 1.5, false}};
+  const std::vector<Read> honest{
+      {36001.00, 0, false}, {36011.50, 0.5, true}, {36012.50, 1.5, false}};
   const struct Case {
     const char* what;
     std::vector<Read> reads;
@@ -41,22 +42,44 @@ TEST(LiveCheck, HoldsTheReadsToTheSessionAndTheTurns) {
   } cases[] = {
       {"an honest run", honest, 2.5, Issued, 15, nullptr},
       {"sent at once", honest, 2.5, Issued, 13, nullptr},
-      {"a read off by the tolerance's width", {{36001.00, 0, false}, {36011.50, 0.5, true},
-                                               {36012.55, 1.5, false}}, 2.5, Issued, 15, nullptr},
-      {"a later read that jumps", {{36001.00, 0, false}, {36011.50, 0.5, true},
-                                   {36012.75, 1.5, false}}, 2.5, Issued, 15,
+      {"a read off by the tolerance's width",
+       {{36001.00, 0, false}, {36011.50, 0.5, true}, {36012.55, 1.5, false}},
+       2.5,
+       Issued,
+       15,
+       nullptr},
+      {"a later read that jumps",
+       {{36001.00, 0, false}, {36011.50, 0.5, true}, {36012.75, 1.5, false}},
+       2.5,
+       Issued,
+       15,
        "its timer read 3 (36012.75) moves 1.25 s from the one before, but the turns between them "
        "take 1.00 s"},
-      {"a later read that falls behind", {{36001.00, 0, false}, {36011.50, 0.5, true},
-                                          {36012.30, 1.5, false}}, 2.5, Issued, 15,
+      {"a later read that falls behind",
+       {{36001.00, 0, false}, {36011.50, 0.5, true}, {36012.30, 1.5, false}},
+       2.5,
+       Issued,
+       15,
        "moves 0.80 s"},
-      {"a first read far from the session", {{36003.00, 0, false}}, 1, Issued, 5,
+      {"a first read far from the session",
+       {{36003.00, 0, false}},
+       1,
+       Issued,
+       5,
        "its first timer read (36003.00) is 2.50 s from the session's time of day (36000.50)"},
       {"a first read before the session", {{35998.00, 0, false}}, 1, Issued, 5, "is -2.50 s"},
-      {"over midnight", {{0.40, 0, false}, {5.40, 0.5, true}, {6.40, 1.5, false}}, 2.5,
-       Day - 0.5, 10, nullptr},
-      {"a wait that goes back in time", {{36001.00, 0, false}, {36000.00, 0.5, true}}, 1.5,
-       Issued, 15, "s of play, but came 15.00 s after its session"},
+      {"over midnight",
+       {{0.40, 0, false}, {5.40, 0.5, true}, {6.40, 1.5, false}},
+       2.5,
+       Day - 0.5,
+       10,
+       nullptr},
+      {"a wait that goes back in time",
+       {{36001.00, 0, false}, {36000.00, 0.5, true}},
+       1.5,
+       Issued,
+       15,
+       "s of play, but came 15.00 s after its session"},
       {"more play than time since the session", honest, 2.5, Issued, 11,
        "it shows 13.00 s of play, but came 11.00 s after its session"},
       {"sent too late", honest, 2.5, Issued, 74,
@@ -65,7 +88,8 @@ TEST(LiveCheck, HoldsTheReadsToTheSessionAndTheTurns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string why = whyNotLive(paceOf(c.reads, c.endedAt), c.issued, c.issued + c.arrivedAfter);
+    const std::string why =
+        whyNotLive(paceOf(c.reads, c.endedAt), c.issued, c.issued + c.arrivedAfter);
     if (c.why == nullptr) {
       EXPECT_EQ(why, "");
     } else {
@@ -76,12 +100,12 @@ TEST(LiveCheck, HoldsTheReadsToTheSessionAndTheTurns) {
 
 TEST(LiveCheck, TheToleranceGrowsWithTheTurnsBetweenReads) {
   // 100 s of turns allow 0.05 + 0.5 s; 1 s of turns 0.055 s.
-  EXPECT_EQ(whyNotLive(paceOf({{36001, 0, false}, {36101.50, 100, false}}, 100), Issued,
-                       Issued + 102),
-            "");
-  EXPECT_NE(whyNotLive(paceOf({{36001, 0, false}, {36101.65, 100, false}}, 100), Issued,
-                       Issued + 102),
-            "");
+  EXPECT_EQ(
+      whyNotLive(paceOf({{36001, 0, false}, {36101.50, 100, false}}, 100), Issued, Issued + 102),
+      "");
+  EXPECT_NE(
+      whyNotLive(paceOf({{36001, 0, false}, {36101.65, 100, false}}, 100), Issued, Issued + 102),
+      "");
   EXPECT_NE(whyNotLive(paceOf({{36001, 0, false}, {36002.07, 1, false}}, 1), Issued, Issued + 3),
             "");
   const TimerPace pace = paceOf({{36001, 0, false}, {36002.05, 1, false}, {36010, 2, true}}, 3);

@@ -29,8 +29,8 @@ class SessionClock : public console::HeadlessBackend {
   SessionClock(double timeOfDay, double jump) : HeadlessBackend(timeOfDay), jump_(jump) {}
 
   std::int32_t hundredthsSinceMidnight() override {
-    const std::int32_t read =
-        HeadlessBackend::hundredthsSinceMidnight() + static_cast<std::int32_t>(std::lround(offset_ * 100));
+    const std::int32_t read = HeadlessBackend::hundredthsSinceMidnight() +
+                              static_cast<std::int32_t>(std::lround(offset_ * 100));
     ++readsSinceWait;
     if (readsSinceWait == 1 && started_) offset_ += jump_;
     started_ = true;

@@ -214,7 +214,8 @@ TEST_P(WorldServer, ASessionRunIsSeededLiveOnceOnTimeAndAtItsTurnsPace) {
   const std::string reused = sessionRun(first.token, first.timeOfDay(), "BOB");
   const std::string jumped = sessionRun(jumping.token, jumping.timeOfDay(), "JUMP", 1.0);
   const std::string tooOld = sessionRun(late.token, late.timeOfDay(), "OLD");
-  const std::string unknown = sessionRun("0123456789abcdef0123456789abcdef", first.timeOfDay(), "UNK");
+  const std::string unknown =
+      sessionRun("0123456789abcdef0123456789abcdef", first.timeOfDay(), "UNK");
   ASSERT_EQ(replay::ReplayPlayer::fromText(live).session(), first.token);
   for (const std::string* run : {&live, &reused, &jumped, &unknown})
     waitForTheEndOf(*run, *run == jumped ? jumping : first);
@@ -228,8 +229,7 @@ TEST_P(WorldServer, ASessionRunIsSeededLiveOnceOnTimeAndAtItsTurnsPace) {
   } cases[] = {
       {"the first run of a session", live, server->port(), "seeded live", ""},
       {"a session used again", reused, server->port(), "verified", server::SessionUnknownOrUsed},
-      {"a session never issued", unknown, server->port(), "verified",
-       server::SessionUnknownOrUsed},
+      {"a session never issued", unknown, server->port(), "verified", server::SessionUnknownOrUsed},
       {"timer reads that jump", jumped, server->port(), "verified",
        "s from the one before, but the turns between them take"},
   };
@@ -294,8 +294,8 @@ TEST_P(WorldServer, ATableOfTheFirstSchemaIsMigratedAtStart) {
       (postgres ? "true" : "1") + ", 1798243200, 'x');";
   const std::vector<std::string> options = store_->options();
   const std::vector<std::string> tool =
-      postgres ? std::vector<std::string>{"psql", "-q", "-v", "ON_ERROR_STOP=1", options[1], "-c",
-                                          schemaOne}
+      postgres ? std::vector<std::string>{"psql",     "-q", "-v",     "ON_ERROR_STOP=1",
+                                          options[1], "-c", schemaOne}
                : std::vector<std::string>{"sqlite3", options[1], schemaOne};
   if (runCommand({"sh", "-c", "command -v " + tool[0]}) != 0)
     GTEST_SKIP() << tool[0] << " is not installed";
