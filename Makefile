@@ -55,8 +55,8 @@ install: game-configure
 	@umask 022 && DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The Debian packages, by dpkg-buildpackage from a clean copy of the tree, with the tests
-# (DEB_BUILD_OPTIONS=nocheck: without): tarnwick_VERSION_ARCH.deb, its -dbgsym and the
-# source package in $(BUILD).
+# (DEB_BUILD_OPTIONS=nocheck: without): tarnwick_VERSION_ARCH.deb, the world server's
+# tarnwick-server_VERSION_ARCH.deb, their -dbgsym and the source package in $(BUILD).
 deb: deps
 	@JOBS=$(JOBS) ./tools/package-deb $(BUILD)
 
