@@ -55,10 +55,16 @@
     // 0 when the page has no world table or it does not answer in time.
     async session() {
       this.token = "";
-      if (!(await this.served)) return 0;
       const abort = new AbortController();
-      const timer = setTimeout(() => abort.abort(), SessionWait);
+      let timer = null;
+      const late = new Promise((resolve) => {
+        timer = setTimeout(() => {
+          abort.abort();
+          resolve(false);
+        }, SessionWait);
+      });
       try {
+        if (!(await Promise.race([this.served, late]))) return 0;
         const asked = performance.now();
         const response = await fetch("/api/sessions", { method: "POST", cache: "no-store",
                                                         signal: abort.signal });
