@@ -81,10 +81,11 @@ export async function launchBrowser(origin, viewport = { width: 1400, height: 11
   };
 }
 
-// The page's question whether a world table serves it, answered 404 by any other server: the
-// one console error a page served so is expected to have.
+// The page's question whether a world table serves it, answered 404 by any other server (or
+// not at all, offline): the one console error a page served so is expected to have.
 function worldTableProbe(message) {
-  return /\b404\b/.test(message.text()) && /\/api\/table\?limit=1$/.test(message.location().url || "");
+  return /^Failed to load resource/.test(message.text()) &&
+         /\/api\/table\?limit=1$/.test(message.location().url || "");
 }
 
 // A page of the context, its console errors (but the world table's question) and uncaught
