@@ -161,6 +161,7 @@ const char* contentType(const std::filesystem::path& file) {
   if (extension == ".wasm") return "application/wasm";
   if (extension == ".css") return "text/css; charset=utf-8";
   if (extension == ".json") return "application/json";
+  if (extension == ".webmanifest") return "application/manifest+json";
   if (extension == ".png") return "image/png";
   if (extension == ".svg") return "image/svg+xml";
   if (extension == ".ico") return "image/x-icon";

@@ -565,6 +565,7 @@ TEST(WorldServerPage, WatchOpensThePageOnTheRunAndOnlyTheSitesFilesAreServed) {
   std::filesystem::create_directories(folder / "site/sub");
   writeBytes(folder / "site/index.html", "<p>the page</p>");
   writeBytes(folder / "site/sub/tarnwick.js", "// js");
+  writeBytes(folder / "site/tarnwick.webmanifest", "{}");
   writeBytes(folder / "site/.hidden", "hidden");
   writeBytes(folder / "secret", "secret");
   std::filesystem::create_symlink(folder / "secret", folder / "site/leak");
@@ -608,6 +609,9 @@ TEST(WorldServerPage, WatchOpensThePageOnTheRunAndOnlyTheSitesFilesAreServed) {
     }
   }
   EXPECT_NE(get(server.port(), "/sub/tarnwick.js").headers.find("text/javascript"),
+            std::string::npos);
+  // The page's manifest by its own type, as browsers expect of an installable page.
+  EXPECT_NE(get(server.port(), "/tarnwick.webmanifest").headers.find("application/manifest+json"),
             std::string::npos);
 }
 
