@@ -8,6 +8,7 @@
 // game clock by them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -38,8 +39,9 @@ class Shell : public console::Backend {
 
   bool hidden() const { return hidden_; }
   bool blinkOn() const { return blinkOn_; }
-  console::RunPhase phase() const { return phase_; }
-  bool watching() const { return phase_ == console::RunPhase::Replay; }
+  // Safe on any thread (a test reads the window's title from its own).
+  console::RunPhase phase() const { return phase_.load(); }
+  bool watching() const { return phase() == console::RunPhase::Replay; }
   const WatchPace& pace() const { return pace_; }
 
   // A watcher's control, as its key gives it (a front end's buttons too); nothing unless a
@@ -103,7 +105,7 @@ class Shell : public console::Backend {
   bool blinkOn_ = true;
   bool hidden_ = false;
   console::FreezableClock clock_;
-  console::RunPhase phase_ = console::RunPhase::Title;
+  std::atomic<console::RunPhase> phase_{console::RunPhase::Title};
   WatchPace pace_;
   bool stopAsked_ = false;
 };
