@@ -116,11 +116,17 @@ class VirtualShell : public Shell {
     }
   }
   bool blockFor(double seconds, bool) override {
-    double until = realSeconds() + seconds;
-    if (!typed_.empty()) until = std::min(until, typed_.front().at);
-    if (std::isinf(until)) throw std::logic_error("blocked for ever with nothing to come");
-    // Rounded up, as a real wait wakes: never short of the time asked for.
-    nanos_ = std::max(nanos_, start_ + static_cast<std::int64_t>(std::ceil(until * 1e9)));
+    // Rounded up to the next nanosecond, as a real wait wakes: never short of the time asked.
+    constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
+    std::int64_t until = std::isinf(seconds)
+                             ? Never
+                             : nanos_ + std::max<std::int64_t>(
+                                            1, static_cast<std::int64_t>(std::ceil(seconds * 1e9)));
+    if (!typed_.empty())
+      until =
+          std::min(until, start_ + static_cast<std::int64_t>(std::ceil(typed_.front().at * 1e9)));
+    if (until == Never) throw std::logic_error("blocked for ever with nothing to come");
+    nanos_ = std::max(nanos_, until);
     return true;
   }
   void drawChanged(const console::Screen&, bool) override {
