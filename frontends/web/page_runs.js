@@ -298,9 +298,11 @@
     },
     // What the page does: mode "title", "play", "replay" or "ended"; a watched replay's
     // speed (1, 2, 4, 8 times its recorded pace, or Infinity: as fast as it goes; 1 when
-    // none is watched) and whether it is paused.
+    // none is watched) and whether it is paused; and the screen the game waits on
+    // (page_touch.js: "title", "speed", "name", "answer", "key" or "play").
     state() {
-      return { mode: runs.mode, speed: Module.watch.speed, paused: Module.watch.paused };
+      return { mode: runs.mode, speed: Module.watch.speed, paused: Module.watch.paused,
+               screen: Module.pads.screen() };
     },
   });
 })();

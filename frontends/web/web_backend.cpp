@@ -46,6 +46,9 @@ EM_JS(void, jsWatchChanged, (int watching, int speed, int paused, const char* te
   if (Module.watch) Module.watch.changed(watching !== 0, speed, paused !== 0, UTF8ToString(text));
 });
 
+// The screen changed: the page's touch pad looks again at which screen it is.
+EM_JS(void, jsScreenChanged, (), { dispatchEvent(new Event("tarnwick-screen")); });
+
 // Whether the tab is hidden now.
 EM_JS(int, jsPageHidden, (), { return document.hidden ? 1 : 0; });
 
@@ -130,7 +133,11 @@ void WebBackend::drawChanged(const console::Screen& frame, bool blinkOn) {
     send(scaler_.scale(text_.pixels(), changed, output_));
 }
 
-void WebBackend::presenting(const console::Screen& screen) { lastShown = screen; }
+void WebBackend::presenting(const console::Screen& screen) {
+  const bool changed = screen.generation() != lastShown.generation();
+  lastShown = screen;
+  if (changed) jsScreenChanged();
+}
 
 void WebBackend::watchChanged() {
   jsWatchChanged(watching() ? 1 : 0, pace().speed(), pace().paused() ? 1 : 0,

@@ -13,7 +13,11 @@ import { launchBrowser, serveSite, waitForScreen } from "./harness.mjs";
 const binary = process.env.TARNWICK_BINARY;
 const goldens = path.resolve("../replays");
 
-const state = (page) => page.evaluate(() => window.tarnwick.state());
+// The watching part of window.tarnwick.state().
+const state = (page) => page.evaluate(() => {
+  const { mode, speed, paused } = window.tarnwick.state();
+  return { mode, speed, paused };
+});
 const screenOf = (page) =>
   page.evaluate(() => window.tarnwick.screenText().map((line) => `${line}\n`).join(""));
 
