@@ -228,8 +228,11 @@ namespace {
 // Wakes the run's wait (a key for it, which the next run drops) so that it stops.
 void stopTheRun() {
   requests->stop = true;
-  if (web::WebBackend* page = web::WebBackend::current())
+  if (web::WebBackend* page = web::WebBackend::current()) {
+    // A watched replay may be paused, its wait without end: it stops as its watcher stops it.
+    page->control(shell::Shell::WatchControl::Stop);
     page->keyDown(web::KeyDown{"Enter", "Enter", {}, false});
+  }
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ describe("watching a run in the page", { concurrency: 2 }, () => {
     }
   });
 
-  test("+, - and the buttons step through the speeds; Escape and Stop go back to the title", async () => {
+  test("+, - and the buttons step through the speeds; Escape and Stop go back to the title; a paused replay gives way to another", async () => {
     const server = await serveSite();
     const browser = await launchBrowser(server.origin);
     try {
@@ -119,6 +119,13 @@ describe("watching a run in the page", { concurrency: 2 }, () => {
       const link = linkOf("escape.replay", server.origin);
       await page.evaluate((hash) => { location.hash = hash; }, link.slice(link.indexOf("#")));
       await waitForState(page, (s) => s.mode === "replay", "the second link");
+      // Paused, it still gives way to a run opened meanwhile, which starts at x1.
+      await page.click("#watch-pause");
+      await waitForState(page, (s) => s.paused, "the second run paused");
+      const third = linkOf("completed_pit.replay", server.origin);
+      await page.evaluate((hash) => { location.hash = hash; }, third.slice(third.indexOf("#")));
+      await waitForState(page, (s) => s.mode === "replay" && !s.paused, "the third link");
+      await page.waitForFunction(() => window.tarnwick.screenText().join("").includes("SCORE"));
       await page.click("#watch-stop");
       await waitForState(page, (s) => s.mode === "title", "the Stop button");
       await waitForScreen(page, (text) => text.includes("Choose one:"));
