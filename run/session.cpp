@@ -107,6 +107,7 @@ class FirstFrameHook : public console::Backend {
   std::int32_t hundredthsSinceMidnight() override { return backend_.hundredthsSinceMidnight(); }
   void sleepUntil(double deadline) override { backend_.sleepUntil(deadline); }
   bool waitForKey(double deadline) override { return backend_.waitForKey(deadline); }
+  void enterPhase(console::RunPhase phase) override { backend_.enterPhase(phase); }
 
  private:
   console::Backend& backend_;
@@ -275,6 +276,8 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
 
   int status = ExitOk;
   game::GameState state;
+  stoppedByWatcher_ = false;
+  backend.enterPhase(player_ ? console::RunPhase::Replay : console::RunPhase::Title);
   try {
     game::runMainRoutine(
         state, console, scoreStore,
@@ -282,11 +285,17 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
           lastScore_ = score;
           if (watch_.gameOver) watch_.gameOver(score);
         },
-        watch_.gamesBegin);
+        [this, &backend] {
+          if (!player_) backend.enterPhase(console::RunPhase::Games);
+          if (watch_.gamesBegin) watch_.gamesBegin();
+        });
   } catch (const console::ProgramEnd&) {
     status = ExitOk;
   } catch (const console::ReplayEnded&) {
     status = ExitOk;  // the recorded run was stopped here
+  } catch (const console::WatchStopped&) {
+    status = ExitOk;  // the watcher stopped it here
+    stoppedByWatcher_ = true;
   } catch (const console::ScriptExhausted&) {
     status = ExitOk;  // a headless run waited for a key nobody will type
   } catch (const console::ReplayMismatch& mismatch) {
@@ -303,9 +312,11 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
       console.showErrorStop(stop);
     } catch (const console::ReplayEnded&) {
     } catch (const console::ScriptExhausted&) {
+    } catch (const console::WatchStopped&) {
     }
   }
   lastScreen_ = console.screen();
+  backend.enterPhase(console::RunPhase::Over);
   return status;
 }
 

@@ -87,8 +87,8 @@ struct PageRequests {
 PageRequests* requests = nullptr;  // main's, for the exports
 
 // The backend a run plays on: the page's, stopped at its next poll or wait once the page
-// has opened another run. A replay's pace is the page's clock and waits, through here alone:
-// the place for a watcher's pause and speed.
+// has opened another run. A replay's pace is the page's clock and waits, set by the
+// watcher's controls in the shell under it.
 class RunBackend : public console::Backend {
  public:
   RunBackend(web::WebBackend& page, const PageRequests& asked) : page_(page), asked_(asked) {}
@@ -129,6 +129,8 @@ class RunBackend : public console::Backend {
     stopIfAsked();
     return key;
   }
+  // The page's shell paces a watched replay by its watcher's controls.
+  void enterPhase(console::RunPhase phase) override { page_.enterPhase(phase); }
 
  private:
   void stopIfAsked() const {
@@ -166,7 +168,7 @@ std::string finishMessage(run::Session& session, int status) {
   return message;
 }
 
-enum class Ending { ByItself, Stopped };
+enum class Ending { ByItself, Stopped, Watched };
 
 // One run on `page` until it ends or the page opens another: a game recorded as it goes,
 // its scores kept in `scores`, or the replay the page opened, against its own table.
@@ -199,7 +201,8 @@ Ending playRun(web::WebBackend& page, PageRequests& asked, const halloffame::Sco
   try {
     const int status = session->play(backend, pageVoice());
     problem = finishMessage(*session, status);
-    return Ending::ByItself;
+    // Escape, Q or the Stop button: back to the title.
+    return session->stoppedByWatcher() ? Ending::Watched : Ending::ByItself;
   } catch (const RunStopped&) {
     return Ending::Stopped;
   }
@@ -222,7 +225,8 @@ int main() {
     for (;;) {
       const bool replay = asked.opened.has_value();
       std::string problem;
-      if (playRun(page, asked, scores, problem) == Ending::Stopped) continue;
+      const Ending ending = playRun(page, asked, scores, problem);
+      if (ending != Ending::ByItself) continue;
       if (replay) {
         // Its last screen stays until a key starts a game or the page opens another run.
         jsRunEnds(problem.c_str());
@@ -253,8 +257,11 @@ namespace {
 // Wakes the run's wait (a key for it, which the next run drops) so that it stops.
 void stopTheRun() {
   requests->stop = true;
-  if (web::WebBackend* page = web::WebBackend::current())
+  if (web::WebBackend* page = web::WebBackend::current()) {
+    // A watched replay may be paused, its wait without end: it stops as its watcher stops it.
+    page->control(shell::Shell::WatchControl::Stop);
     page->keyDown(web::KeyDown{"Enter", "Enter", {}, false});
+  }
 }
 
 }  // namespace
