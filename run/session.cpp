@@ -151,16 +151,24 @@ class GuardedReads final : public console::InputSource {
 // and the temporary files renamed over them.
 constexpr const char* ScoreFileSuffixes[] = {"", ".lock", ".bad", ".tmp", ".bad.tmp"};
 
-// The replay's private folder as a signal handler removes it: names laid out in fixed
-// storage before they are armed, so the handler only calls unlink and rmdir. The program
-// plays one replay at a time; this holds the latest.
+// A replay's private folder as a signal handler removes it: names laid out in fixed
+// storage before they are armed, so the handler only calls unlink and rmdir. A slot for
+// each replay alive at once: the one playing and one dropped on the window to play next.
 struct SignalSafeFolder {
   char folder[PATH_MAX];
   char files[std::size(ScoreFileSuffixes)][PATH_MAX];
   volatile std::sig_atomic_t folderArmed;
   volatile std::sig_atomic_t filesArmed;
 };
-SignalSafeFolder signalSafeFolder;
+SignalSafeFolder signalSafeFolders[4];
+
+// A slot no living replay holds; slots are taken and given back on the main thread only.
+SignalSafeFolder& freeSignalSafeFolder() {
+  for (SignalSafeFolder& safe : signalSafeFolders) {
+    if (!safe.folderArmed) return safe;
+  }
+  throw std::runtime_error("too many replays at once for their private scores");
+}
 
 }  // namespace
 
@@ -168,8 +176,9 @@ SignalSafeFolder signalSafeFolder;
 // signal too: a replay never touches the real score file and leaves nothing behind.
 class Session::ReplayScores {
  public:
-  explicit ReplayScores(const std::optional<std::string>& snapshot) {
-    SignalSafeFolder& safe = signalSafeFolder;
+  explicit ReplayScores(const std::optional<std::string>& snapshot)
+      : safe_(freeSignalSafeFolder()) {
+    SignalSafeFolder& safe = safe_;
     const std::string pattern =
         (std::filesystem::temp_directory_path() / "tarnwick-replay-XXXXXX").string();
     if (pattern.size() + 1 + std::strlen(ScoreFileName) + std::strlen(".bad.tmp") >= PATH_MAX)
@@ -206,19 +215,21 @@ class Session::ReplayScores {
   void remove() {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
-    signalSafeFolder.filesArmed = 0;
-    signalSafeFolder.folderArmed = 0;
+    safe_.filesArmed = 0;
+    safe_.folderArmed = 0;
   }
 
+  SignalSafeFolder& safe_;
   std::filesystem::path directory_;
 };
 
 void Session::removeReplayScoresNow() noexcept {
-  SignalSafeFolder& safe = signalSafeFolder;
-  if (safe.filesArmed) {
-    for (const char* file : safe.files) ::unlink(file);
+  for (SignalSafeFolder& safe : signalSafeFolders) {
+    if (safe.filesArmed) {
+      for (const char* file : safe.files) ::unlink(file);
+    }
+    if (safe.folderArmed) ::rmdir(safe.folder);
   }
-  if (safe.folderArmed) ::rmdir(safe.folder);
 }
 
 Session::Session(const Options& options) : options_(options) {

@@ -78,7 +78,7 @@ class Session {
   // Whether the watcher stopped the last play's replay (console::WatchStopped).
   bool stoppedByWatcher() const { return stoppedByWatcher_; }
 
-  // Removes the private score folder of the replay that is playing, if any, from a signal
+  // Removes the private score folders of the replays alive, if any, from a signal
   // handler about to end the process (async-signal-safe): a front end's way out that
   // cannot unwind to the destructor.
   static void removeReplayScoresNow() noexcept;
