@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,12 @@ EM_JS(void, jsSetPicture, (int width, int height), { Module.web.setPicture(width
 // Puts the part x, y, width, height of `pixels` (0xAARRGGBB, `stride` a row) on the canvas.
 EM_JS(void, jsDraw, (const std::uint32_t* pixels, int stride, int x, int y, int width, int height), {
   Module.web.draw(pixels, stride, x, y, width, height);
+});
+
+// A watched replay's pace for the page's hint line and window.tarnwick.state(): whether one
+// is watched, its speed (0: as fast as it goes), whether paused, and the text to show.
+EM_JS(void, jsWatchChanged, (int watching, int speed, int paused, const char* text), {
+  if (Module.watch) Module.watch.changed(watching !== 0, speed, paused !== 0, UTF8ToString(text));
 });
 
 // The screen changed: the page's touch pad looks again at which screen it is.
@@ -143,6 +150,11 @@ void WebBackend::presenting(const console::Screen& screen) {
   if (changed) jsScreenChanged();
 }
 
+void WebBackend::watchChanged() {
+  jsWatchChanged(watching() ? 1 : 0, pace().speed(), pace().paused() ? 1 : 0,
+                 pace().text().c_str());
+}
+
 // ---------------------------------------------------------------------------------------
 // Input and waits.
 
@@ -213,6 +225,15 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(int flags) {
   down.key = keyTextAt(KeyTextSize);
   tarnwick::web::applyModifierBits(flags, down);
   return static_cast<int>(backend->keyDown(down));
+}
+
+// A watcher's button: 0 slower, 1 faster, 2 pause or go on, 3 stop (nothing unless a replay
+// is watched).
+EMSCRIPTEN_KEEPALIVE void web_watch_control(int what) {
+  using Control = tarnwick::shell::Shell::WatchControl;
+  constexpr Control Controls[] = {Control::Slower, Control::Faster, Control::Pause, Control::Stop};
+  if (what < 0 || what >= static_cast<int>(std::size(Controls))) return;
+  if (WebBackend* backend = WebBackend::current()) backend->control(Controls[what]);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_visibility(int hidden) {

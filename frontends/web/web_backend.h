@@ -55,6 +55,7 @@ class WebBackend : public shell::Shell {
   void drawChanged(const console::Screen& frame, bool blinkOn) override;
   int blinkingCells() const override { return text_.blinkingCells(); }
   void presenting(const console::Screen& screen) override;
+  void watchChanged() override;
 
   void redrawAll();
   void send(const textmode::PixelRect& rect);

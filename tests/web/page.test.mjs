@@ -141,7 +141,7 @@ async function enterAndLeave(page, name, answer = "n") {
 }
 
 describe("the page", { concurrency: 6 }, () => {
-  test("loads its own files with no console error, shows the title menu, plays offline", async () => {
+  test("loads its own files (and asks whether a world table serves it) with no console error, shows the title menu, plays offline", async () => {
     await withBrowser(async ({ context, server }) => {
       const asked = server.requests.length;
       const { page, errors } = await openPage(context, server.origin);
@@ -157,7 +157,8 @@ describe("the page", { concurrency: 6 }, () => {
       await page.evaluate(() => navigator.serviceWorker.ready);
       await sleep(300);
       const files = [...new Set(server.requests.slice(asked).map((request) => request.path))].sort();
-      assert.deepEqual(files, ["/", "/default8x16.glyphs", "/service-worker.js", "/tarnwick-192.png",
+      // And whether a world table serves it (tarnwick-server answers /api/table; here none).
+      assert.deepEqual(files, ["/", "/api/table", "/default8x16.glyphs", "/service-worker.js", "/tarnwick-192.png",
                                "/tarnwick-512.png", "/tarnwick.js", "/tarnwick.wasm",
                                "/tarnwick.webmanifest"]);
       const hint = await page.textContent("#hint");
