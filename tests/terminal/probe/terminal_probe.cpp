@@ -175,9 +175,10 @@ void run(Backend& backend, const std::string& mode, const char* log, const char*
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: terminal_probe codes|keys|wait|crash|abort|clock|turns [log] | frames REPLAY | "
-                 "burst REPLAY SHOWN\n");
+    std::fprintf(
+        stderr,
+        "usage: terminal_probe codes|keys|wait|crash|abort|clock|turns [log] | frames REPLAY | "
+        "burst REPLAY SHOWN\n");
     return 64;
   }
   const std::string mode = argv[1];
