@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "console/blink.h"
@@ -103,6 +104,8 @@ void WindowBackend::copyToSurface(std::span<const SDL_Rect> rects) {
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
   const int width = scaler_.outputWidth();
   const int bytesPerPixel = surface_->format->BytesPerPixel;
+  const bool sameLayout = surface_->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                          surface_->format->format == SDL_PIXELFORMAT_RGB888;
   for (const SDL_Rect& r : rects) {
     const std::uint32_t* from = output_.data() +
                                 static_cast<std::size_t>(r.y) * static_cast<std::size_t>(width) +
@@ -110,8 +113,16 @@ void WindowBackend::copyToSurface(std::span<const SDL_Rect> rects) {
     auto* to = static_cast<std::uint8_t*>(surface_->pixels) +
                static_cast<std::ptrdiff_t>(r.y) * surface_->pitch +
                static_cast<std::ptrdiff_t>(r.x) * bytesPerPixel;
-    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width * 4, surface_->format->format,
-                      to, surface_->pitch);
+    if (sameLayout) {
+      // The window's own 32-bit pixels: the alpha byte unused, so the rows copy as they are.
+      for (int row = 0; row < r.h; ++row)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(row) * surface_->pitch,
+                    from + static_cast<std::size_t>(row) * static_cast<std::size_t>(width),
+                    static_cast<std::size_t>(r.w) * sizeof(std::uint32_t));
+    } else {
+      SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width * 4,
+                        surface_->format->format, to, surface_->pitch);
+    }
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
