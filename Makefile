@@ -55,20 +55,23 @@ install: game-configure
 	@umask 022 && DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The Debian packages, by dpkg-buildpackage from a clean copy of the tree, with the tests
-# (DEB_BUILD_OPTIONS=nocheck: without): tarnwick_VERSION_ARCH.deb, its -dbgsym and the
-# source package in $(BUILD).
+# (DEB_BUILD_OPTIONS=nocheck: without): tarnwick_VERSION_ARCH.deb, the world server's
+# tarnwick-server_VERSION_ARCH.deb, their -dbgsym and the source package in $(BUILD).
 deb: deps
 	@JOBS=$(JOBS) ./tools/package-deb $(BUILD)
 
-# The page's font is made from the PSF font by a tool of the native build, then the core and
-# the page are built with emscripten into $(WEB): index.html, tarnwick.js, tarnwick.wasm and
-# the font.
+# The page's font and its icons are made from the PSF font by tools of the native build, then
+# the core and the page are built with emscripten into $(WEB): index.html, tarnwick.js,
+# tarnwick.wasm and the font, the manifest and icons that install it, and the service worker
+# that keeps it for play without a server.
 web: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick_web_font
-	@mkdir -p $(WEB_BUILD)
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick_web_font make_icon
+	@mkdir -p $(WEB_BUILD)/icons
 	@./$(BUILD)/frontends/web/tarnwick_web_font $(FONT) $(WEB_BUILD)/default8x16.glyphs
+	@./$(BUILD)/packaging/make_icon $(FONT) $(WEB_BUILD)/icons 192 512
 	@emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DTARNWICK_WEB_SITE=$(abspath $(WEB)) \
-	  -DTARNWICK_WEB_GLYPHS=$(abspath $(WEB_BUILD))/default8x16.glyphs >/dev/null
-	@cmake --build $(WEB_BUILD) -j $(JOBS) --target tarnwick_web
-	@echo "$(WEB)/: $$(du -cb $(addprefix $(WEB)/,index.html tarnwick.js tarnwick.wasm default8x16.glyphs) | tail -1 | cut -f1) bytes; serve it with python3 -m http.server -d $(WEB)"
+	  -DTARNWICK_WEB_GLYPHS=$(abspath $(WEB_BUILD))/default8x16.glyphs \
+	  -DTARNWICK_WEB_ICONS=$(abspath $(WEB_BUILD))/icons >/dev/null
+	@cmake --build $(WEB_BUILD) -j $(JOBS) --target tarnwick_web_site
+	@echo "$(WEB)/: $$(du -cb $(addprefix $(WEB)/,index.html tarnwick.js tarnwick.wasm default8x16.glyphs) | tail -1 | cut -f1) bytes to play, $$(du -cb $(addprefix $(WEB)/,tarnwick.webmanifest tarnwick-192.png tarnwick-512.png service-worker.js) | tail -1 | cut -f1) to install; serve it with python3 -m http.server -d $(WEB)"

@@ -99,6 +99,12 @@ TARNWICK_SDL_FORWARD(int, SDL_UpdateWindowSurfaceRects,
                      (window, rects, numrects), -1)
 TARNWICK_SDL_FORWARD(int, SDL_LockSurface, (SDL_Surface * surface), (surface), -1)
 TARNWICK_SDL_FORWARD(void, SDL_UnlockSurface, (SDL_Surface * surface), (surface), )
+TARNWICK_SDL_FORWARD(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
+                     (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
+                     (pixels, width, height, depth, pitch, format), nullptr)
+TARNWICK_SDL_FORWARD(void, SDL_FreeSurface, (SDL_Surface * surface), (surface), )
+TARNWICK_SDL_FORWARD(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface* icon),
+                     (window, icon), )
 TARNWICK_SDL_FORWARD(int, SDL_ConvertPixels,
                      (int width, int height, Uint32 src_format, const void* src, int src_pitch,
                       Uint32 dst_format, void* dst, int dst_pitch),
@@ -115,3 +121,14 @@ TARNWICK_SDL_FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_Sy
                      (window, info), SDL_FALSE)
 TARNWICK_SDL_FORWARD(void, SDL_StartTextInput, (void), (), )
 TARNWICK_SDL_FORWARD(void, SDL_StopTextInput, (void), (), )
+TARNWICK_SDL_FORWARD(Uint32, SDL_GetTicks, (void), (), 0)
+
+// Game controllers.
+TARNWICK_SDL_FORWARD(SDL_GameController*, SDL_GameControllerOpen, (int joystick_index),
+                     (joystick_index), nullptr)
+TARNWICK_SDL_FORWARD(void, SDL_GameControllerClose, (SDL_GameController * gamecontroller),
+                     (gamecontroller), )
+TARNWICK_SDL_FORWARD(SDL_Joystick*, SDL_GameControllerGetJoystick,
+                     (SDL_GameController * gamecontroller), (gamecontroller), nullptr)
+TARNWICK_SDL_FORWARD(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick * joystick), (joystick),
+                     -1)

@@ -12,6 +12,8 @@
 #include "console/error_stop.h"
 #include "console/time_of_day.h"
 #include "frontends/sdl/sdl_quiet.h"
+#include "frontends/textmode/game_icon.h"
+#include "frontends/textmode/psf_font.h"
 
 namespace tarnwick::sdl {
 
@@ -23,7 +25,26 @@ constexpr int DesktopMarginX = 32, DesktopMarginY = 64;
 
 bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
 
+// The game's icon on `window`, drawn from the window's font, or from Debian's where that
+// font's cells are of another size; none where neither draws it.
+void setGameIcon(SDL_Window* window, const textmode::Cp437Glyphs& glyphs) {
+  auto icon = textmode::drawGameIcon(glyphs, WindowIconSize);
+  if (!icon) {
+    const textmode::Cp437Load debian = textmode::loadCp437Glyphs(textmode::DefaultFontPath);
+    if (debian.glyphs) icon = textmode::drawGameIcon(*debian.glyphs, WindowIconSize);
+  }
+  if (!icon) return;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(icon->data(), WindowIconSize, WindowIconSize, 32,
+                                         WindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);  // SDL keeps a copy
+  SDL_FreeSurface(surface);
+}
+
 }  // namespace
+
+const std::string_view DesktopId = TARNWICK_APP_ID;
 
 VideoDrivers videoDriversFor(const char* sdlVideoDriver, const char* display,
                              const char* waylandDisplay) {
@@ -56,6 +77,10 @@ WindowBackend::WindowBackend(textmode::Cp437Glyphs glyphs)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // Alt+Tab out of full screen
   if (!drivers.hint.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.hint.c_str());
+  // SDL takes the window's class from these when its video starts; a player's own stays.
+  const std::string id(DesktopId);
+  setenv("SDL_VIDEO_X11_WMCLASS", id.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), 0);
   dropSdlLog();
   {
     StderrMuted muted;  // libwayland says why it cannot connect, on its own
@@ -84,12 +109,15 @@ WindowBackend::WindowBackend(textmode::Cp437Glyphs glyphs)
     throw WindowUnavailable("cannot open a window: " + why);
   }
   x11_.watch(window_);
+  setGameIcon(window_, text_.glyphs());
+  gamepads_.emplace();
   SDL_SetWindowMinimumSize(window_, text_.width() / 2, text_.width() * 3 / 8);
   SDL_StartTextInput();
   redrawAll();
 }
 
 WindowBackend::~WindowBackend() {
+  gamepads_.reset();
   SDL_StopTextInput();
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -214,6 +242,16 @@ void WindowBackend::handle(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       for (console::Key& key : reader_.feed(event)) queueKey(std::move(key));
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (gamepads_) {
+        for (console::Key& key : gamepads_->handle(event, haveFrame() ? &frame() : nullptr))
+          queueKey(std::move(key));
+      }
+      break;
     case SDL_SYSWMEVENT:
       if (x11_.destroys(event)) closed_ = true;  // destroyed from outside: as a close
       break;
@@ -222,10 +260,18 @@ void WindowBackend::handle(const SDL_Event& event) {
 }
 
 void WindowBackend::pump(double seconds) {
+  // A direction held on a controller repeats: the wait ends in time for it. The directions
+  // the events come with are taken once they have all been handled.
+  if (gamepads_ && !hidden()) {
+    if (const std::optional<std::uint32_t> ms = gamepads_->untilRepeat(SDL_GetTicks()))
+      seconds = std::min(seconds, *ms / 1000.0);
+  }
   SDL_Event event;
   int got = 0;
   if (seconds <= 0) {
     got = SDL_PollEvent(&event);
+  } else if (gamepads_ && gamepads_->open() > 0) {
+    got = Gamepads::waitEvent(event, seconds);
   } else if (!std::isfinite(seconds)) {
     got = SDL_WaitEvent(&event);
   } else {
@@ -236,6 +282,9 @@ void WindowBackend::pump(double seconds) {
   if (got) {
     handle(event);
     while (SDL_PollEvent(&event)) handle(event);
+  }
+  if (gamepads_) {
+    for (console::Key& key : gamepads_->steer(SDL_GetTicks())) queueKey(std::move(key));
   }
   if (caughtSignal_ != nullptr) {
     if (const int signal = caughtSignal_->load()) throw console::SignalStop{signal};

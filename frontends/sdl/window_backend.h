@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "frontends/sdl/sdl_gamepad.h"
 #include "frontends/sdl/sdl_keys.h"
 #include "frontends/sdl/x11_window_watch.h"
 #include "frontends/shell/shell.h"
@@ -50,10 +51,18 @@ VideoDrivers videoDriversFor(const char* sdlVideoDriver, const char* display,
 // asked for.
 bool isInvisibleDriver(std::string_view name);
 
+// The id of the game's desktop entry, which the window's class (X11's WM_CLASS, Wayland's app
+// id) names, so that a dock shows the entry's name and icon for the window.
+extern const std::string_view DesktopId;
+// The side of the icon the window sets, in pixels.
+inline constexpr int WindowIconSize = 128;
+
 class WindowBackend : public shell::Shell {
  public:
   // Opens SDL's video (by videoDriversFor on the environment) and a resizable window at
-  // the largest whole scale that fits the desktop, showing the screen with `glyphs`.
+  // the largest whole scale that fits the desktop, showing the screen with `glyphs`, with
+  // the game's icon and class (DesktopId, unless SDL_VIDEO_X11_WMCLASS or
+  // SDL_VIDEO_WAYLAND_WMCLASS say otherwise), and the game controllers.
   // Throws WindowUnavailable when it cannot.
   explicit WindowBackend(textmode::Cp437Glyphs glyphs);
   // Closes the window and SDL's video.
@@ -71,7 +80,8 @@ class WindowBackend : public shell::Shell {
 
   // The shell's readKey, sleepUntil and waitForKey throw WindowClosed when the window was
   // closed and console::SignalStop after a watched signal; F11 and Alt+Enter switch full
-  // screen on and off. While the window is minimised or hidden, so is the game.
+  // screen on and off. While the window is minimised or hidden, so is the game. Game
+  // controllers (sdl_gamepad.h) give keys as the keyboard does, plugged in at any time.
 
   // For tests and the screenshot: the window, where the picture lies in it, what it shows.
   SDL_Window* sdlWindow() const { return window_; }
@@ -105,6 +115,7 @@ class WindowBackend : public shell::Shell {
   std::vector<std::uint32_t> output_;  // the window's pixels, 0xAARRGGBB
   std::vector<SDL_Rect> rects_;
   SdlKeyReader reader_;
+  std::optional<Gamepads> gamepads_;  // once the window is open; gone before SDL's video
   bool surfaceStale_ = true;
   bool exposed_ = false;
   bool closed_ = false;

@@ -69,6 +69,9 @@
       this.scoreProblem = "";
       this.releaseLock = null;
       this.keeping = {};  // the texts of the keep being gathered
+      // The edges the touch pad takes from the picture (page_touch.js), in CSS pixels for
+      // the viewport as it is: { left, top, right, bottom }; null while there is no pad.
+      this.padEdges = null;
       this.muted = false;
       try {
         this.muted = localStorage.getItem(MuteSetting) === "1";
@@ -108,12 +111,20 @@
 
     // --- Screen --------------------------------------------------------------------------
 
-    // The device pixels the picture may take: the window less the hint line.
+    // The CSS pixels at each edge of the window that are not the picture's: the hint line's
+    // at the bottom and the touch pad's.
+    edges() {
+      const pad = this.padEdges ? this.padEdges() : { left: 0, top: 0, right: 0, bottom: 0 };
+      return { left: pad.left, top: pad.top, right: pad.right,
+               bottom: pad.bottom + this.hint.offsetHeight };
+    }
+
+    // The device pixels the picture may take: the window less the edges.
     room() {
-      const ratio = devicePixelRatio || 1;
+      const ratio = devicePixelRatio || 1, edges = this.edges();
       return {
-        width: Math.max(1, Math.floor(innerWidth * ratio)),
-        height: Math.max(1, Math.floor((innerHeight - this.hint.offsetHeight) * ratio)),
+        width: Math.max(1, Math.floor((innerWidth - edges.left - edges.right) * ratio)),
+        height: Math.max(1, Math.floor((innerHeight - edges.top - edges.bottom) * ratio)),
       };
     }
 
@@ -128,12 +139,13 @@
     // One canvas pixel on one device pixel, centred on whole device pixels: crisp.
     place() {
       const ratio = devicePixelRatio || 1;
-      const room = this.room();
+      const room = this.room(), edges = this.edges();
+      const left = Math.ceil(edges.left * ratio), top = Math.ceil(edges.top * ratio);
       Object.assign(this.canvas.style, {
         width: `${this.canvas.width / ratio}px`,
         height: `${this.canvas.height / ratio}px`,
-        left: `${Math.floor((room.width - this.canvas.width) / 2) / ratio}px`,
-        top: `${Math.floor((room.height - this.canvas.height) / 2) / ratio}px`,
+        left: `${(left + Math.floor((room.width - this.canvas.width) / 2)) / ratio}px`,
+        top: `${(top + Math.floor((room.height - this.canvas.height) / 2)) / ratio}px`,
       });
     }
 
@@ -162,22 +174,30 @@
 
     onKeyDown(event) {
       this.startSound();
-      if (!Module.calledRun) return;  // no program yet to take keys
+      const claim = this.giveKey(event.code, event.key, (name) => event.getModifierState(name));
+      if (claim === 0) return;  // the browser's
+      event.preventDefault();
+      if (claim === 2) this.toggleFullScreen();
+    }
+
+    // A key for the program as a keydown gives it, its `code` and `key`, with the modifiers
+    // `held(name)` says are down: the touch pad and gamepads press theirs here too. Whom it
+    // is for: 0 the browser, 1 the game (its wait woken), 2 the page's full-screen switch.
+    giveKey(code, key, held = () => false) {
+      if (!Module.calledRun) return 0;  // no program yet to take keys
       const buffer = Module._web_key_buffer(), half = Module._web_key_buffer_half();
-      stringToUTF8(event.code, buffer, half);
-      stringToUTF8(event.key, buffer + half, half);
+      stringToUTF8(code, buffer, half);
+      stringToUTF8(key, buffer + half, half);
       // Bit i for the i-th modifier the program names.
       if (!this.modifierNames)
         this.modifierNames = UTF8ToString(Module._web_key_modifier_names()).split(" ");
       let flags = 0;
       this.modifierNames.forEach((name, bit) => {
-        if (event.getModifierState(name)) flags |= 1 << bit;
+        if (held(name)) flags |= 1 << bit;
       });
       const claim = Module._web_key_down(flags);
-      if (claim === 0) return;  // the browser's
-      event.preventDefault();
-      if (claim === 2) this.toggleFullScreen();
-      else this.wake(true);
+      if (claim === 1) this.wake(true);
+      return claim;
     }
 
     onPointerDown(event) {

@@ -297,9 +297,10 @@
       return UTF8ToString(Module._web_screen_text()).split("\n").slice(0, 25);
     },
     // What the page does: mode "title", "play", "replay" or "ended"; a replay's speed (1,
-    // its recorded pace) and whether it is paused.
+    // its recorded pace) and whether it is paused; and the screen the game waits on
+    // (page_touch.js: "title", "speed", "name", "answer", "key" or "play").
     state() {
-      return { mode: runs.mode, speed: 1, paused: false };
+      return { mode: runs.mode, speed: 1, paused: false, screen: Module.pads.screen() };
     },
   });
 })();

@@ -39,6 +39,9 @@ EM_JS(void, jsDraw, (const std::uint32_t* pixels, int stride, int x, int y, int 
   Module.web.draw(pixels, stride, x, y, width, height);
 });
 
+// The screen changed: the page's touch pad looks again at which screen it is.
+EM_JS(void, jsScreenChanged, (), { dispatchEvent(new Event("tarnwick-screen")); });
+
 // Whether the tab is hidden now.
 EM_JS(int, jsPageHidden, (), { return document.hidden ? 1 : 0; });
 
@@ -123,7 +126,11 @@ void WebBackend::drawChanged(const console::Screen& frame, bool blinkOn) {
     send(scaler_.scale(text_.pixels(), changed, output_));
 }
 
-void WebBackend::presenting(const console::Screen& screen) { lastShown = screen; }
+void WebBackend::presenting(const console::Screen& screen) {
+  const bool changed = screen.generation() != lastShown.generation();
+  lastShown = screen;
+  if (changed) jsScreenChanged();
+}
 
 // ---------------------------------------------------------------------------------------
 // Input and waits.

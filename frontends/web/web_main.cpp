@@ -16,6 +16,7 @@
 #include "console/number_format.h"
 #include "console/quoted_text.h"
 #include "frontends/web/glyph_file.h"
+#include "frontends/web/screen_reading.h"
 #include "frontends/web/web_audio.h"
 #include "frontends/web/web_backend.h"
 #include "frontends/web/web_scores.h"
@@ -47,6 +48,8 @@ EM_JS(void, jsRunBegins, (const char* kind, const char* recording), {
   Module.runs.begins(UTF8ToString(kind), UTF8ToString(recording));
 });
 EM_JS(void, jsFirstFrame, (), { Module.runs.firstFrame(); });
+// Each screen shown, as a screen reader is given it (page_aria.js): empty for a pit in play.
+EM_JS(void, jsScreenShown, (const char* spoken), { Module.speech.shown(UTF8ToString(spoken)); });
 EM_JS(void, jsGamesBegin, (), { Module.runs.gamesBegin(); });
 EM_JS(void, jsGameOver, (const char* score), { Module.runs.gameOver(UTF8ToString(score)); });
 EM_JS(void, jsRunEnds, (const char* problem), { Module.runs.ends(UTF8ToString(problem)); });
@@ -82,6 +85,7 @@ class RunBackend : public console::Backend {
 
   void present(const console::Screen& screen) override {
     page_.present(screen);
+    jsScreenShown(web::spokenText(screen).c_str());
     if (!shown_) {
       shown_ = true;
       jsFirstFrame();

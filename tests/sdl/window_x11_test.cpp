@@ -1,10 +1,12 @@
-// The game's window on a real X server (Xvfb), ended from outside: closed (the window
+// The game's window on a real X server (Xvfb): ended from outside, closed (the window
 // manager's WM_DELETE_WINDOW) or destroyed by another client (XDestroyWindow), the run ends as
-// a close ends it: status 0, nothing said, the recording whole and the hall of fame kept.
+// a close ends it: status 0, nothing said, the recording whole and the hall of fame kept. And
+// what a dock knows it by: the game's icon and the class its desktop entry names.
 #include <gtest/gtest.h>
 
 #if TARNWICK_HAVE_XLIB
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -16,6 +18,9 @@
 #include <fstream>
 #include <string>
 
+#include "frontends/sdl/window_backend.h"
+#include "frontends/textmode/game_icon.h"
+#include "frontends/textmode/psf_font.h"
 #include "support/binary_run.h"
 #include "support/tmux_session.h"
 
@@ -166,6 +171,91 @@ TEST(WindowFromOutside, ClosedOrDestroyedTheRunEndsAsAClose) {
     EXPECT_EQ(replayed.status, 0) << c.name << ": " << replayed.err;
     EXPECT_NE(replayed.out.find("Choose one:"), std::string::npos) << c.name << replayed.out;
   }
+}
+
+// The value of `key` in the desktop entry as installed: its template with the build's id.
+std::string desktopEntryValue(const std::string& key) {
+  std::ifstream in(std::filesystem::path(TARNWICK_SOURCE_DIR) / "packaging/tarnwick.desktop.in");
+  const std::string placeholder = "@TARNWICK_APP_ID@";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + "=", 0) != 0) continue;
+    std::string value = line.substr(key.size() + 1);
+    if (const auto at = value.find(placeholder); at != std::string::npos)
+      value.replace(at, placeholder.size(), TARNWICK_APP_ID);
+    return value;
+  }
+  return "";
+}
+
+// The window's _NET_WM_ICON: its first picture's width, height and 0xAARRGGBB pixels.
+struct WindowIcon {
+  long width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+std::optional<WindowIcon> windowIcon(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1L << 20,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  // Format 32 comes as longs, whatever their size.
+  const auto* values = reinterpret_cast<const long*>(data);
+  std::optional<WindowIcon> icon;
+  if (format == 32 && count >= 2) {
+    icon.emplace();
+    icon->width = values[0];
+    icon->height = values[1];
+    for (unsigned long i = 2;
+         i < count && i < 2 + static_cast<unsigned long>(icon->width * icon->height); ++i)
+      icon->pixels.push_back(static_cast<std::uint32_t>(values[i]));
+  }
+  XFree(data);
+  return icon;
+}
+
+TEST(WindowOnTheDesktop, ItsIconIsTheGamesAndItsClassTheDesktopEntrys) {
+  Xvfb server;
+  if (server.display() == nullptr) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  const std::string wmClass = desktopEntryValue("StartupWMClass");
+  ASSERT_EQ(wmClass, desktopEntryValue("Icon")) << "the desktop entry names no class of its id";
+  ASSERT_EQ(wmClass, sdl::DesktopId);
+  TempDir folder;
+  RunningTarnwick run({"--window", "--mute", "--scores", "tarnwick.sco"}, folder.path(),
+                      {"DISPLAY=" + server.name(), "SDL_VIDEODRIVER=x11"});
+  Window window = 0;
+  ASSERT_TRUE(pollUntil(
+      [&] {
+        window = findWindow(server.display(), DefaultRootWindow(server.display()), "Tarnwick");
+        return window != 0 && showsSomething(server.display(), window);
+      },
+      20.0))
+      << "the window did not show";
+
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(server.display(), window, &hint));
+  EXPECT_EQ(std::string(hint.res_class), wmClass);
+  EXPECT_EQ(std::string(hint.res_name), wmClass);
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  const std::optional<WindowIcon> icon = windowIcon(server.display(), window);
+  ASSERT_TRUE(icon) << "the window has no _NET_WM_ICON";
+  EXPECT_EQ(icon->width, sdl::WindowIconSize);
+  EXPECT_EQ(icon->height, sdl::WindowIconSize);
+  const textmode::Cp437Load font = textmode::loadCp437Glyphs(textmode::DefaultFontPath);
+  ASSERT_TRUE(font.glyphs) << font.error;
+  const auto drawn = textmode::drawGameIcon(*font.glyphs, sdl::WindowIconSize);
+  ASSERT_TRUE(drawn);
+  EXPECT_TRUE(icon->pixels == *drawn) << "the window's icon is not the game's";
+
+  closeWindow(server.display(), window);
+  XSync(server.display(), False);
+  const BinaryResult result = run.wait();
+  EXPECT_EQ(result.status, 0) << result.err;
 }
 
 }  // namespace

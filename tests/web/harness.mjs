@@ -14,16 +14,19 @@ const ContentTypes = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript",
   ".wasm": "application/wasm",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves the site's files, as any static server would, and lists what was asked for.
-export async function serveSite() {
+// Serves the site's files (or those of `root`), as any static server would, and lists what
+// was asked for.
+export async function serveSite(root = site) {
   const requests = [];
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://localhost");
     requests.push({ path: url.pathname, at: performance.now() });
     const name = url.pathname === "/" ? "index.html" : path.basename(url.pathname);
-    const file = path.join(site, name);
+    const file = path.join(root, name);
     if (request.method !== "GET" || !fs.existsSync(file)) {
       response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
       return;
@@ -47,11 +50,13 @@ export async function serveSite() {
 
 // Chromium with a profile of its own (so its storage is fresh), every request outside
 // `origin` refused and counted. The sandbox needs a user other than root. `profile` names
-// a profile to use instead (kept at the end: its owner removes it), `args` adds flags.
+// a profile to use instead (kept at the end: its owner removes it), `args` adds flags,
+// `device` the context's options for the device (hasTouch, isMobile, deviceScaleFactor).
 export async function launchBrowser(origin, viewport = { width: 1400, height: 1100 },
-                                    { profile: given = null, args = [] } = {}) {
+                                    { profile: given = null, args = [], device = {} } = {}) {
   const profile = given || fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
+    ...device,
     executablePath: chromiumPath,
     headless: true,
     chromiumSandbox: process.getuid() !== 0,

@@ -129,7 +129,7 @@ async function enterAndLeave(page, name, answer = "n") {
 }
 
 describe("the page", { concurrency: 6 }, () => {
-  test("loads its own four files with no console error, shows the title menu, plays offline", async () => {
+  test("loads its own files with no console error, shows the title menu, plays offline", async () => {
     await withBrowser(async ({ context, server }) => {
       const asked = server.requests.length;
       const { page, errors } = await openPage(context, server.origin);
@@ -140,9 +140,14 @@ describe("the page", { concurrency: 6 }, () => {
       const firstFrame = await page.evaluate(
         () => performance.getEntriesByName("tarnwick-first-frame")[0].startTime);
       console.log(`# first frame ${firstFrame.toFixed(0)} ms after the page began to load`);
+      // The four it plays with, then, once its service worker has kept them, the rest that
+      // install it.
+      await page.evaluate(() => navigator.serviceWorker.ready);
       await sleep(300);
-      const files = server.requests.slice(asked).map((request) => request.path).sort();
-      assert.deepEqual(files, ["/", "/default8x16.glyphs", "/tarnwick.js", "/tarnwick.wasm"]);
+      const files = [...new Set(server.requests.slice(asked).map((request) => request.path))].sort();
+      assert.deepEqual(files, ["/", "/default8x16.glyphs", "/service-worker.js", "/tarnwick-192.png",
+                               "/tarnwick-512.png", "/tarnwick.js", "/tarnwick.wasm",
+                               "/tarnwick.webmanifest"]);
       const hint = await page.textContent("#hint");
       assert.match(hint, /arrow keys/);
       assert.match(hint, /Sound: on/);

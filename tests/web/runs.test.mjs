@@ -201,7 +201,7 @@ describe("the page's runs", { concurrency: 4 }, () => {
       await storeFile(page, "tarnwick.sco", '"ZED",999999\r\n');
       await page.reload();
       await waitForScreen(page, (text) => text.includes("Choose one:"));
-      assert.deepEqual(await state(page), { mode: "title", speed: 1, paused: false });
+      assert.deepEqual(await state(page), { mode: "title", speed: 1, paused: false, screen: "title" });
       await startGame(page);
       assert.equal((await state(page)).mode, "play");
       await loseAgainstTheWall(page);
