@@ -113,7 +113,23 @@ PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const Pix
         continue;
       }
     }
-    if (source.weight == 0) {
+    if (layout_.scale >= 1) {
+      // A whole scale: each picture column makes `scale` output columns in a row, so each
+      // of its pixels is worked out once.
+      const int k = layout_.scale;
+      std::uint32_t* to = out + left;
+      for (int s = (left - box.x) / k, end = (right - box.x) / k; s < end; ++s) {
+        const std::uint32_t pixel =
+            source.weight == 0 ? first[s] : mix(first[s], second[s], source.weight);
+        if (k == 2) {
+          to[0] = pixel;
+          to[1] = pixel;
+          to += 2;
+        } else {
+          to = std::fill_n(to, k, pixel);
+        }
+      }
+    } else if (source.weight == 0) {
       for (int x = left; x < right; ++x) out[x] = first[column[x - box.x]];
     } else {
       for (int x = left; x < right; ++x)
