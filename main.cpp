@@ -11,6 +11,7 @@
 #include "console/headless_backend.h"
 #include "console/number_format.h"
 #include "frontends/signals/ending_signals.h"
+#include "run/dropped_run.h"
 #include "run/front_ends.h"
 #include "run/options.h"
 #include "run/session.h"
@@ -65,6 +66,9 @@ int playOn(const run::FrontEndRow& chosen, const run::FrontEnds& frontEnds,
   run.beforeSignalEnd = [&] { session.reset(); };
   run.font = options.font;
   run.screenshot = options.screenshot;
+  run.openRun = [&options](const std::filesystem::path& file, std::string& whyNot) {
+    return run::openDroppedRun(file, options, loudspeaker(), &signals::endAtOnce, whyNot);
+  };
   std::vector<const run::FrontEndRow*> tried;
   for (const run::FrontEndRow* row = &chosen;;) {
     tried.push_back(row);

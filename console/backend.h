@@ -17,6 +17,15 @@ inline constexpr double Forever = std::numeric_limits<double>::infinity();
 inline constexpr double HundredthsPerSecond = 100.0;
 inline constexpr std::int32_t HundredthsPerDay = 24 * 60 * 60 * 100;
 
+// What a run on a backend is at: its title and menus, its games (from the first one on),
+// a recorded run being watched, or its end. A front end may show it or offer controls for
+// it (a watched replay's pause and speed); nothing it does with it changes the run.
+enum class RunPhase { Title, Games, Replay, Over };
+
+// Thrown from a backend's wait or key read when the watcher stops a replay: the run ends
+// there, as a replay whose recording ends there does.
+struct WatchStopped {};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -45,6 +54,9 @@ class Backend {
   // Blocks until a key is waiting or the game clock reaches `deadline` (Forever: until
   // a key). Returns true when a key is waiting. Never spins.
   virtual bool waitForKey(double deadline) = 0;
+
+  // The run is now at `phase` (the session says so as it goes).
+  virtual void enterPhase(RunPhase phase) { (void)phase; }
 };
 
 }  // namespace tarnwick::console

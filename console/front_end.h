@@ -23,6 +23,11 @@ struct FrontEndRun {
   // (its own default when not given) and a PNG of the last frame to write at the end.
   std::optional<std::filesystem::path> font;
   std::optional<std::filesystem::path> screenshot;
+  // Reads and checks a recorded run that the player hands the front end while it plays (a
+  // file dropped on the window): a play of it, as `play` is, or nothing when it cannot be
+  // watched, with why not in `whyNot`. Not set: the front end takes no runs.
+  using RunPlay = std::function<int(Backend&)>;
+  std::function<RunPlay(const std::filesystem::path& file, std::string& whyNot)> openRun;
 };
 
 // Thrown by FrontEndEntry::open before the front end takes the screen, when it cannot open

@@ -211,6 +211,16 @@ bool mayRecordOver(const std::filesystem::path& path, std::string& whyNot) {
 
 }  // namespace
 
+bool isSessionToken(std::string_view text) {
+  if (text.size() < 16 || text.size() > 64) return false;
+  for (const char c : text) {
+    const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                         (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
 std::string formatReplayKey(const Key& key) {
   if (key.size() == 1) {
     for (const NamedKey& named : NamedKeys) {
@@ -224,8 +234,11 @@ std::string formatReplayKey(const Key& key) {
 // --- ReplayRecorder
 
 ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
-                               const std::optional<std::string>& scoreFileBytes)
+                               const std::optional<std::string>& scoreFileBytes,
+                               const std::optional<std::string>& session)
     : path_(path) {
+  if (session && !isSessionToken(*session))
+    throw std::runtime_error("the session " + quoteForMessage(*session) + " is not a session");
   checkTarget(path);
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) {
@@ -233,6 +246,7 @@ ReplayRecorder::ReplayRecorder(const std::filesystem::path& path,
                              std::strerror(errno));
   }
   writeLine(std::string(Magic) + " " + std::to_string(FormatVersion));
+  if (session) writeLine("session " + *session);
   writeLine(scoreFileBytes ? "scores " + quoteReplayBytes(*scoreFileBytes)
                            : std::string("scores none"));
 }
@@ -492,12 +506,15 @@ void ReplayPlayer::readHeader() {
   if (!header.isReplay) throw ReplayFormatError(name_ + " is not a Tarnwick replay");
   if (!header.version)
     throw ReplayFormatError(name_ + " is not a Tarnwick replay (no format version)");
-  if (*header.version != ReplayRecorder::FormatVersion) {
+  if (*header.version < ReplayRecorder::OldestFormatVersion ||
+      *header.version > ReplayRecorder::FormatVersion) {
     throw ReplayFormatError(name_ + " is a replay of format version " +
-                            std::to_string(*header.version) + "; this Tarnwick plays version " +
+                            std::to_string(*header.version) + "; this Tarnwick plays versions " +
+                            std::to_string(ReplayRecorder::OldestFormatVersion) + " to " +
                             std::to_string(ReplayRecorder::FormatVersion) +
                             (*header.version == 1 ? OlderVersionNote : ""));
   }
+  version_ = *header.version;
   for (;;) {
     if (!readLine(raw, true)) throw ReplayFormatError(name_ + " has no scores line");
     const std::string_view line = trim(stripComment(raw));
@@ -505,6 +522,12 @@ void ReplayPlayer::readHeader() {
     const auto space = line.find(' ');
     const std::string_view rest =
         space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
+    if (line.substr(0, space) == "session" && version_ >= 3) {
+      if (session_) fail("a second session line");
+      if (!isSessionToken(rest)) fail("cannot read the session " + quoteForMessage(rest));
+      session_ = std::string(rest);
+      continue;
+    }
     if (line.substr(0, space) != "scores")
       fail("the score file's snapshot (scores) must come first");
     if (rest == "none") return;

@@ -1,7 +1,9 @@
 // Recorded runs on disk: a small, versioned, line-based text file of every outside input.
 //
 // The file, one item a line ("#" starts a comment outside quotes; blank lines are skipped):
-//   tarnwick-replay 2               the format and its version
+//   tarnwick-replay 3               the format and its version (2 is read too)
+//   session 3f2a...                 the world server's session the run began with (from 3;
+//                                   at most one, before the scores)
 //   scores none | scores "..."      the score file's bytes as the run found them
 //   key "s" | key esc | key enter | key backspace | key ext 80
 //                                   a key poll that gave a key (other bytes in quotes: \xNN)
@@ -53,14 +55,18 @@ class ReplayRecorder : public console::InputRecorder {
  public:
   // 2: the hall of fame drops the keys typed before its name question and its table, so
   // a run of version 1 with keys typed ahead there would play differently.
-  static constexpr int FormatVersion = 2;
+  // 3: the session line. A run of version 2 plays as it did.
+  static constexpr int FormatVersion = 3;
+  static constexpr int OldestFormatVersion = 2;
 
-  // Creates `path` and writes the header, with the score file's bytes as the run found
-  // them (nothing: there was none). Throws std::runtime_error saying why it cannot, before
-  // writing anything, also when `path` is something other than a replay (a score file, a
-  // folder, a device): a recording only ever replaces an older recording.
+  // Creates `path` and writes the header, with the world server's session the run begins
+  // with (if any; it must be a valid session token) and the score file's bytes as the run
+  // found them (nothing: there was none). Throws std::runtime_error saying why it cannot,
+  // before writing anything, also when `path` is something other than a replay (a score
+  // file, a folder, a device): a recording only ever replaces an older recording.
   ReplayRecorder(const std::filesystem::path& path,
-                 const std::optional<std::string>& scoreFileBytes);
+                 const std::optional<std::string>& scoreFileBytes,
+                 const std::optional<std::string>& session = std::nullopt);
   ~ReplayRecorder() override;
 
   // The constructor's refusal alone, with nothing opened or written: throws
@@ -101,6 +107,9 @@ class ReplayPlayer : public console::InputSource {
   ~ReplayPlayer() override;
 
   const std::optional<std::string>& scoreFileBytes() const { return scoreFileBytes_; }
+  // The world server's session the run began with, if its file names one.
+  const std::optional<std::string>& session() const { return session_; }
+  int formatVersion() const { return version_; }
 
   // The next recorded input of that kind. Throws ReplayMismatch, naming the line and what
   // it holds, when the next input is of another kind; ReplayEnded after the last one;
@@ -148,9 +157,14 @@ class ReplayPlayer : public console::InputSource {
   std::string name_;
   std::uint64_t lineNumber_ = 0;
   std::optional<std::string> scoreFileBytes_;
+  std::optional<std::string> session_;
+  int version_ = 0;
   std::optional<Entry> held_;
   bool ended_ = false;
 };
+
+// A world server's session token: 16 to 64 characters of 0-9, a-z, A-Z, "-" and "_".
+bool isSessionToken(std::string_view text);
 
 // The text of a key or byte string in the file's quoted form ("s", "\x1b").
 inline std::string quoteReplayBytes(std::string_view bytes) { return console::quoteBytes(bytes); }

@@ -70,7 +70,8 @@ constexpr std::string_view Choice =
 constexpr std::string_view KeysText =
     "Keys: the keypad or the cursor keys steer; Shift with them moves twice as far for 100 "
     "points; P pauses; Escape leaves the pit. In the window, F11 or Alt+Enter switch full "
-    "screen on and off.";
+    "screen on and off. Watching a replay: Space pauses and goes on; + and - step the speed "
+    "through x1, x2, x4, x8 and as fast as it goes; Escape or Q stops it.";
 
 // `text` broken at spaces into lines of HelpWidth, the first after `lead`, the others
 // after `indent` spaces.

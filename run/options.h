@@ -25,6 +25,8 @@ struct Options {
   bool userScores = false;  // --user-scores: the hall of fame in the player's data folder
   std::optional<std::filesystem::path> replayLink;  // --replay-link FILE: print its link
   std::optional<std::string> linkPage;              // the page the link opens, after FILE
+  // The world server's session a recording begins with (the page's, from the server).
+  std::optional<std::string> session;
 };
 
 // The text of --help, every line at most 79 columns, the front ends' options from their

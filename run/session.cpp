@@ -107,6 +107,7 @@ class FirstFrameHook : public console::Backend {
   std::int32_t hundredthsSinceMidnight() override { return backend_.hundredthsSinceMidnight(); }
   void sleepUntil(double deadline) override { backend_.sleepUntil(deadline); }
   bool waitForKey(double deadline) override { return backend_.waitForKey(deadline); }
+  void enterPhase(console::RunPhase phase) override { backend_.enterPhase(phase); }
 
  private:
   console::Backend& backend_;
@@ -150,16 +151,24 @@ class GuardedReads final : public console::InputSource {
 // and the temporary files renamed over them.
 constexpr const char* ScoreFileSuffixes[] = {"", ".lock", ".bad", ".tmp", ".bad.tmp"};
 
-// The replay's private folder as a signal handler removes it: names laid out in fixed
-// storage before they are armed, so the handler only calls unlink and rmdir. The program
-// plays one replay at a time; this holds the latest.
+// A replay's private folder as a signal handler removes it: names laid out in fixed
+// storage before they are armed, so the handler only calls unlink and rmdir. A slot for
+// each replay alive at once: the one playing and one dropped on the window to play next.
 struct SignalSafeFolder {
   char folder[PATH_MAX];
   char files[std::size(ScoreFileSuffixes)][PATH_MAX];
   volatile std::sig_atomic_t folderArmed;
   volatile std::sig_atomic_t filesArmed;
 };
-SignalSafeFolder signalSafeFolder;
+SignalSafeFolder signalSafeFolders[4];
+
+// A slot no living replay holds; slots are taken and given back on the main thread only.
+SignalSafeFolder& freeSignalSafeFolder() {
+  for (SignalSafeFolder& safe : signalSafeFolders) {
+    if (!safe.folderArmed) return safe;
+  }
+  throw std::runtime_error("too many replays at once for their private scores");
+}
 
 }  // namespace
 
@@ -167,8 +176,9 @@ SignalSafeFolder signalSafeFolder;
 // signal too: a replay never touches the real score file and leaves nothing behind.
 class Session::ReplayScores {
  public:
-  explicit ReplayScores(const std::optional<std::string>& snapshot) {
-    SignalSafeFolder& safe = signalSafeFolder;
+  explicit ReplayScores(const std::optional<std::string>& snapshot)
+      : safe_(freeSignalSafeFolder()) {
+    SignalSafeFolder& safe = safe_;
     const std::string pattern =
         (std::filesystem::temp_directory_path() / "tarnwick-replay-XXXXXX").string();
     if (pattern.size() + 1 + std::strlen(ScoreFileName) + std::strlen(".bad.tmp") >= PATH_MAX)
@@ -205,19 +215,21 @@ class Session::ReplayScores {
   void remove() {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
-    signalSafeFolder.filesArmed = 0;
-    signalSafeFolder.folderArmed = 0;
+    safe_.filesArmed = 0;
+    safe_.folderArmed = 0;
   }
 
+  SignalSafeFolder& safe_;
   std::filesystem::path directory_;
 };
 
 void Session::removeReplayScoresNow() noexcept {
-  SignalSafeFolder& safe = signalSafeFolder;
-  if (safe.filesArmed) {
-    for (const char* file : safe.files) ::unlink(file);
+  for (SignalSafeFolder& safe : signalSafeFolders) {
+    if (safe.filesArmed) {
+      for (const char* file : safe.files) ::unlink(file);
+    }
+    if (safe.folderArmed) ::rmdir(safe.folder);
   }
-  if (safe.folderArmed) ::rmdir(safe.folder);
 }
 
 Session::Session(const Options& options) : options_(options) {
@@ -243,9 +255,10 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
   if (options_.record && !recorder_) {
     // The table the run's games will see: the front end's store, if it keeps one.
     recorder_ = std::make_unique<replay::ReplayRecorder>(
-        *options_.record, !replayScores_ && scoreStore_
-                              ? readScoreSnapshot(*scoreStore_)
-                              : readScoreSnapshot(scoreFilePath(options_)));
+        *options_.record,
+        !replayScores_ && scoreStore_ ? readScoreSnapshot(*scoreStore_)
+                                      : readScoreSnapshot(scoreFilePath(options_)),
+        options_.session);
   }
   std::optional<DeferredLoudspeaker> loudspeaker;
   if (!options_.mute && openAudio) {
@@ -274,6 +287,8 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
 
   int status = ExitOk;
   game::GameState state;
+  stoppedByWatcher_ = false;
+  backend.enterPhase(player_ ? console::RunPhase::Replay : console::RunPhase::Title);
   try {
     game::runMainRoutine(
         state, console, scoreStore,
@@ -281,11 +296,17 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
           lastScore_ = score;
           if (watch_.gameOver) watch_.gameOver(score);
         },
-        watch_.gamesBegin);
+        [this, &backend] {
+          if (!player_) backend.enterPhase(console::RunPhase::Games);
+          if (watch_.gamesBegin) watch_.gamesBegin();
+        });
   } catch (const console::ProgramEnd&) {
     status = ExitOk;
   } catch (const console::ReplayEnded&) {
     status = ExitOk;  // the recorded run was stopped here
+  } catch (const console::WatchStopped&) {
+    status = ExitOk;  // the watcher stopped it here
+    stoppedByWatcher_ = true;
   } catch (const console::ScriptExhausted&) {
     status = ExitOk;  // a headless run waited for a key nobody will type
   } catch (const console::ReplayMismatch& mismatch) {
@@ -302,9 +323,11 @@ int Session::play(console::Backend& frontEnd, const AudioOpener& openAudio) {
       console.showErrorStop(stop);
     } catch (const console::ReplayEnded&) {
     } catch (const console::ScriptExhausted&) {
+    } catch (const console::WatchStopped&) {
     }
   }
   lastScreen_ = console.screen();
+  backend.enterPhase(console::RunPhase::Over);
   return status;
 }
 

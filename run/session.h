@@ -45,7 +45,8 @@ class Session {
   // muted or there is no opener: silence with the same timing), and returns the exit
   // status it earned. The sound opens once the first frame is on screen, so the title never
   // waits for the device; tones scheduled before then are handed over as it opens. The screen is
-  // left as the program left it. A console::SignalStop passes through to the front end.
+  // left as the program left it. A console::SignalStop passes through to the front end. The
+  // backend is told the run's phases (console::RunPhase) as it goes.
   int play(console::Backend& backend, const AudioOpener& openAudio);
 
   // What a front end is told as the run goes: the title menu left for the first game, and
@@ -74,8 +75,10 @@ class Session {
   const console::Screen& lastScreen() const { return lastScreen_; }
   // The score of the last game that ended with its last ship, if any did.
   std::optional<float> lastScore() const { return lastScore_; }
+  // Whether the watcher stopped the last play's replay (console::WatchStopped).
+  bool stoppedByWatcher() const { return stoppedByWatcher_; }
 
-  // Removes the private score folder of the replay that is playing, if any, from a signal
+  // Removes the private score folders of the replays alive, if any, from a signal
   // handler about to end the process (async-signal-safe): a front end's way out that
   // cannot unwind to the destructor.
   static void removeReplayScoresNow() noexcept;
@@ -95,6 +98,7 @@ class Session {
   std::string damaged_;    // the damaged line a replay from a pipe stopped at
   console::Screen lastScreen_;
   std::optional<float> lastScore_;
+  bool stoppedByWatcher_ = false;
 };
 
 }  // namespace tarnwick::run

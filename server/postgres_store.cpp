@@ -25,6 +25,13 @@ constexpr const char* SchemaOne =
     "sent_at BIGINT NOT NULL, replay BYTEA NOT NULL);"
     "CREATE INDEX runs_by_rank ON runs (score DESC, id ASC);"
     "INSERT INTO tarnwick_schema (version) VALUES (1);";
+constexpr const char* SchemaTwo =
+    "ALTER TABLE runs ADD COLUMN live BOOLEAN NOT NULL DEFAULT false;"
+    "CREATE INDEX runs_of_kind_by_rank ON runs (live, score DESC, id ASC);"
+    "CREATE TABLE sessions (token TEXT PRIMARY KEY, issued_at DOUBLE PRECISION NOT NULL, "
+    "used BOOLEAN NOT NULL DEFAULT false);"
+    "CREATE INDEX sessions_by_age ON sessions (issued_at);"
+    "INSERT INTO tarnwick_schema (version) VALUES (2);";
 
 struct Prepared {
   const char* name;
@@ -32,19 +39,30 @@ struct Prepared {
 };
 constexpr Prepared Statements[] = {
     {"insert",
-     "INSERT INTO runs (sha256, score, pits, depth, name, name_typed, sent_at, replay) "
-     "VALUES ($1, $2::float8, $3::int, $4::int, $5, $6::boolean, $7::bigint, $8::bytea) "
-     "ON CONFLICT (sha256) DO NOTHING RETURNING id"},
+     "INSERT INTO runs (sha256, score, pits, depth, name, name_typed, sent_at, replay, live) "
+     "VALUES ($1, $2::float8, $3::int, $4::int, $5, $6::boolean, $7::bigint, $8::bytea, "
+     "$9::boolean) ON CONFLICT (sha256) DO NOTHING RETURNING id"},
     {"find", sql::FindByHash},
     {"rank",
      "SELECT count(*) + 1 FROM runs WHERE score > $1::float8 OR "
      "(score = $1::float8 AND id < $2::bigint)"},
     {"table",
-     "SELECT id, score, pits, depth, name, name_typed, sent_at FROM runs "
+     "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs "
      "ORDER BY score DESC, id ASC LIMIT $1::bigint OFFSET $2::bigint"},
+    {"table of kind",
+     "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs "
+     "WHERE live = $3::boolean ORDER BY score DESC, id ASC LIMIT $1::bigint OFFSET $2::bigint"},
     {"run",
-     "SELECT id, score, pits, depth, name, name_typed, sent_at FROM runs WHERE id = $1::bigint"},
+     "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs "
+     "WHERE id = $1::bigint"},
     {"replay", "SELECT replay FROM runs WHERE id = $1::bigint"},
+    {"add session", "INSERT INTO sessions (token, issued_at) VALUES ($1, $2::float8)"},
+    {"forget sessions", "DELETE FROM sessions WHERE issued_at < $1::float8"},
+    {"take session",
+     "UPDATE sessions SET used = true WHERE token = $1 AND NOT used RETURNING issued_at"},
+    {"begin", "BEGIN"},
+    {"commit", "COMMIT"},
+    {"rollback", "ROLLBACK"},
 };
 
 // A result, cleared when it goes.
@@ -88,6 +106,7 @@ StoredRun readRun(const Result& rows, int row) {
   run.name = rows.text(row, 4);
   run.nameTyped = rows.text(row, 5) == "t";
   run.sentAt = rows.integer(row, 6);
+  run.live = rows.text(row, 7) == "t";
   return run;
 }
 
@@ -117,20 +136,39 @@ class PostgresStore : public WorldStore {
 
   Insertion insert(const NewRun& run) override {
     Connection connection(*this);
-    const std::string score = param(run.score), pits = param(std::int64_t{run.pits}),
-                      depth = param(std::int64_t{run.depth}), typed = run.nameTyped ? "t" : "f",
-                      sent = param(run.sentAt);
-    const char* values[] = {run.sha256.c_str(), score.c_str(), pits.c_str(), depth.c_str(),
-                            run.name.c_str(),   typed.c_str(), sent.c_str(), run.replay.data()};
-    const int lengths[] = {0, 0, 0, 0, 0, 0, 0, static_cast<int>(run.replay.size())};
-    const int formats[] = {0, 0, 0, 0, 0, 0, 0, 1};
     Insertion result;
-    {
-      Result added = connection.run("insert", 8, values, lengths, formats);
-      if (added.rows() == 1) {
-        result.id = added.integer(0, 0);
-        result.added = true;
+    connection.run("begin", 0, nullptr);
+    try {
+      if (run.session) {
+        const char* token[] = {run.session->c_str()};
+        Result taken = connection.run("take session", 1, token);
+        if (taken.rows() == 1) {
+          result.whyNotLive = run.whyNotLive ? run.whyNotLive(taken.real(0, 0)) : "";
+          result.live = result.whyNotLive.empty();
+        } else {
+          result.whyNotLive = SessionUnknownOrUsed;
+        }
       }
+      const std::string score = param(run.score), pits = param(std::int64_t{run.pits}),
+                        depth = param(std::int64_t{run.depth}), typed = run.nameTyped ? "t" : "f",
+                        sent = param(run.sentAt), live = result.live ? "t" : "f";
+      const char* values[] = {run.sha256.c_str(), score.c_str(),     pits.c_str(),
+                              depth.c_str(),      run.name.c_str(),  typed.c_str(),
+                              sent.c_str(),       run.replay.data(), live.c_str()};
+      const int lengths[] = {0, 0, 0, 0, 0, 0, 0, static_cast<int>(run.replay.size()), 0};
+      const int formats[] = {0, 0, 0, 0, 0, 0, 0, 1, 0};
+      {
+        Result added = connection.run("insert", 9, values, lengths, formats);
+        if (added.rows() == 1) {
+          result.id = added.integer(0, 0);
+          result.added = true;
+        }
+      }
+      // A run that was there leaves its session as it was.
+      connection.run(result.added ? "commit" : "rollback", 0, nullptr);
+    } catch (...) {
+      connection.abandon();
+      throw;
     }
     double rankScore = run.score;
     if (!result.added) {
@@ -141,17 +179,31 @@ class PostgresStore : public WorldStore {
       const std::string id = param(result.id);
       const char* ids[] = {id.c_str()};
       Result row = connection.run("run", 1, ids);
-      if (row.rows() == 1) rankScore = row.real(0, 1);
+      if (row.rows() == 1) {
+        rankScore = row.real(0, 1);
+        result.live = row.text(0, 7) == "t";
+      }
     }
     result.rank = rank(connection, rankScore, result.id);
     return result;
   }
 
-  std::vector<StoredRun> table(std::int64_t limit, std::int64_t offset) override {
+  void addSession(const std::string& token, double issuedAt, double forgetBefore) override {
     Connection connection(*this);
-    const std::string limitText = param(limit), offsetText = param(offset);
-    const char* values[] = {limitText.c_str(), offsetText.c_str()};
-    Result rows = connection.run("table", 2, values);
+    const std::string before = param(forgetBefore), issued = param(issuedAt);
+    const char* old[] = {before.c_str()};
+    connection.run("forget sessions", 1, old);
+    const char* values[] = {token.c_str(), issued.c_str()};
+    connection.run("add session", 2, values);
+  }
+
+  std::vector<StoredRun> table(std::int64_t limit, std::int64_t offset, RunKind kind) override {
+    Connection connection(*this);
+    const std::string limitText = param(limit), offsetText = param(offset),
+                      live = kind == RunKind::Live ? "t" : "f";
+    const char* values[] = {limitText.c_str(), offsetText.c_str(), live.c_str()};
+    Result rows = kind == RunKind::All ? connection.run("table", 2, values)
+                                       : connection.run("table of kind", 3, values);
     std::vector<StoredRun> runs;
     for (int row = 0; row < rows.rows(); ++row) {
       runs.push_back(readRun(rows, row));
@@ -212,6 +264,7 @@ class PostgresStore : public WorldStore {
         throw std::runtime_error("the database has schema version " + std::to_string(found) +
                                  ", newer than this server's " + std::to_string(SchemaVersion));
       if (found < 1) execute(connection, SchemaOne);
+      if (found < 2) execute(connection, SchemaTwo);
       execute(connection, "COMMIT");
     } catch (...) {
       PQclear(PQexec(connection, "ROLLBACK"));
@@ -273,6 +326,13 @@ class PostgresStore : public WorldStore {
         used_ = true;
         reconnect();
       }
+    }
+
+    // After a fault inside a transaction: the connection is closed rather than given back in
+    // the middle of it (it is made again at its next use).
+    void abandon() {
+      PQfinish(connection_);
+      connection_ = nullptr;
     }
 
    private:

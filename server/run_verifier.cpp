@@ -37,8 +37,13 @@ double threadCpuSeconds() {
 // The replay's inputs, counted against the budget as the game takes them.
 class BudgetedInputs : public console::InputSource {
  public:
-  BudgetedInputs(replay::ReplayPlayer& player, console::Backend& backend, const RunBudget& budget)
-      : player_(player), backend_(backend), budget_(budget), cpuStart_(threadCpuSeconds()) {}
+  BudgetedInputs(replay::ReplayPlayer& player, console::Backend& backend, const RunBudget& budget,
+                 TimerPace& pace)
+      : player_(player),
+        backend_(backend),
+        budget_(budget),
+        pace_(pace),
+        cpuStart_(threadCpuSeconds()) {}
 
   console::Key nextKey() override {
     spend();
@@ -46,14 +51,19 @@ class BudgetedInputs : public console::InputSource {
   }
   double nextTimer() override {
     spend();
-    return player_.nextTimer();
+    const double seconds = player_.nextTimer();
+    pace_.read(seconds, backend_.now(), waited_);
+    waited_ = false;
+    return seconds;
   }
   int nextQueueCount() override {
     spend();
     return player_.nextQueueCount();
   }
+  // Only a wait for a key skips: the time it took is the player's, not the turns'.
   std::uint64_t skipEmptyPolls() override {
     spend();
+    waited_ = true;
     return player_.skipEmptyPolls();
   }
 
@@ -75,8 +85,10 @@ class BudgetedInputs : public console::InputSource {
   replay::ReplayPlayer& player_;
   console::Backend& backend_;
   const RunBudget& budget_;
+  TimerPace& pace_;
   double cpuStart_;
   std::uint64_t inputs_ = 0;
+  bool waited_ = false;
 };
 
 // A private folder for the run's own score table, removed with this.
@@ -138,6 +150,8 @@ Verdict verifyRun(std::string_view replayText, const RunBudget& budget) {
   Verdict verdict;
   try {
     replay::ReplayPlayer player = replay::ReplayPlayer::fromText(replayText, "the run");
+    verdict.session = player.session();
+    verdict.pace = TimerPace(budget.pace);
     PrivateTable table(player.scoreFileBytes());
 
     std::optional<VerifiedRun> lastGame;
@@ -150,7 +164,7 @@ Verdict verifyRun(std::string_view replayText, const RunBudget& budget) {
     console::HeadlessBackend backend;
     console::SilentAudio silence;
     console::Console console(backend, silence);
-    BudgetedInputs inputs(player, backend, budget);
+    BudgetedInputs inputs(player, backend, budget, verdict.pace);
     console.setInputSource(&inputs);
     try {
       game::runMainRoutine(state, console, scoreFile, [&](float score) {
@@ -160,6 +174,7 @@ Verdict verifyRun(std::string_view replayText, const RunBudget& budget) {
     } catch (const console::ReplayEnded&) {
     } catch (const console::ScriptExhausted&) {
     }
+    verdict.pace.end(backend.now());
     if (!lastGame) {
       verdict.refusal = "no game in the run ended with its last ship lost";
       return verdict;

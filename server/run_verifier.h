@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/live_check.h"
+
 namespace tarnwick::server {
 
 // What one verification may spend: inputs handed to the game, the game's virtual clock and
@@ -16,6 +18,7 @@ struct RunBudget {
   std::uint64_t inputs = 20'000'000;
   double virtualSeconds = 24 * 3600.0;
   double cpuSeconds = 20.0;
+  PaceTolerance pace;  // how far a timer read may stray from the turns' pace
 };
 
 // The game whose score the headless player prints: the last one that ended with its last ship.
@@ -29,8 +32,10 @@ struct VerifiedRun {
 };
 
 struct Verdict {
-  std::optional<VerifiedRun> run;  // set when accepted
-  std::string refusal;             // why not, in the player's own words
+  std::optional<VerifiedRun> run;      // set when accepted
+  std::string refusal;                 // why not, in the player's own words
+  std::optional<std::string> session;  // the world server's session the run names
+  TimerPace pace;                      // what its timer reads show, for the live check
 };
 
 // Plays `replayText` and judges it. Never throws but for lack of memory; safe to call from

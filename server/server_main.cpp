@@ -25,6 +25,9 @@ constexpr const char* Usage =
     "  --threads N          requests served at once (default: the processors)\n"
     "  --runs-per-minute N  runs one address may send a minute (default 30)\n"
     "  --connections-per-address N  connections one address may hold (default 64)\n"
+    "  --sessions-per-minute N  sessions one address may start a minute (default 60)\n"
+    "  --session-grace N    seconds a seeded live run may come after its own playing\n"
+    "                       time (default 60)\n"
     "  --help               show this and exit\n"
     "  --version            show the version and exit\n";
 
@@ -94,6 +97,12 @@ bool parse(int argc, char** argv, Command& command) {
       good = readCount(value, command.settings.runsPerMinute);
     } else if (option == "--connections-per-address") {
       good = readCount(value, command.settings.connectionsPerAddress);
+    } else if (option == "--sessions-per-minute") {
+      good = readCount(value, command.settings.sessionsPerMinute);
+    } else if (option == "--session-grace") {
+      unsigned grace = 0;
+      good = value == "0" || readCount(value, grace);
+      command.settings.live.graceSeconds = grace;
     } else {
       std::cerr << "tarnwick-server: unknown option \"" << option << "\"\n";
       return false;

@@ -17,7 +17,18 @@ constexpr const char* SchemaOne =
     "name_typed INTEGER NOT NULL, sent_at INTEGER NOT NULL, replay BLOB NOT NULL);"
     "CREATE INDEX runs_by_rank ON runs (score DESC, id ASC);"
     "INSERT INTO tarnwick_schema (version) VALUES (1);";
+constexpr const char* SchemaTwo =
+    "ALTER TABLE runs ADD COLUMN live INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX runs_of_kind_by_rank ON runs (live, score DESC, id ASC);"
+    "CREATE TABLE sessions (token TEXT PRIMARY KEY, issued_at REAL NOT NULL, "
+    "used INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX sessions_by_age ON sessions (issued_at);"
+    "INSERT INTO tarnwick_schema (version) VALUES (2);";
+constexpr const char* TakeSession =
+    "UPDATE sessions SET used = 1 WHERE token = $1 AND used = 0 RETURNING issued_at";
 
+// SQLite numbers $1, $2... in the order they first appear in a statement: every statement
+// here names them in that order.
 class Statement {
  public:
   Statement(sqlite3* db, const char* text) : db_(db) {
@@ -87,6 +98,7 @@ StoredRun readRun(Statement& row) {
   run.name = row.text(4);
   run.nameTyped = row.integer(5) != 0;
   run.sentAt = row.integer(6);
+  run.live = row.integer(7) != 0;
   return run;
 }
 
@@ -108,6 +120,10 @@ class SqliteStore : public WorldStore {
       findByHash_.emplace(db_, sql::FindByHash);
       rank_.emplace(db_, sql::Rank);
       table_.emplace(db_, sql::Table);
+      tableOfKind_.emplace(db_, sql::TableOfKind);
+      addSession_.emplace(db_, sql::AddSession);
+      forgetSessions_.emplace(db_, sql::ForgetSessions);
+      takeSession_.emplace(db_, TakeSession);
       run_.emplace(db_, sql::Run);
       replay_.emplace(db_, sql::Replay);
     } catch (...) {
@@ -120,26 +136,54 @@ class SqliteStore : public WorldStore {
   Insertion insert(const NewRun& run) override {
     std::lock_guard lock(mutex_);
     Insertion result;
-    Statement& insert = insert_->reset();
-    insert.bind(1, run.sha256).bind(2, run.score).bind(3, std::int64_t{run.pits});
-    insert.bind(4, std::int64_t{run.depth}).bind(5, run.name);
-    insert.bind(6, std::int64_t{run.nameTyped}).bind(7, run.sentAt).bindBlob(8, run.replay);
-    if (insert.step()) {
-      result.id = insert.integer(0);
-      result.added = true;
-      while (insert.step()) {
+    execute("BEGIN IMMEDIATE", true);
+    try {
+      if (run.session) {
+        Statement& take = takeSession_->reset().bind(1, *run.session);
+        if (take.step()) {
+          const double issuedAt = take.real(0);
+          while (take.step()) {
+          }
+          result.whyNotLive = run.whyNotLive ? run.whyNotLive(issuedAt) : "";
+          result.live = result.whyNotLive.empty();
+        } else {
+          result.whyNotLive = SessionUnknownOrUsed;
+        }
+        take.reset();
       }
-    } else {
-      Statement& find = findByHash_->reset().bind(1, run.sha256);
-      if (!find.step()) throw StoreUnavailable("the run is neither added nor found");
-      result.id = find.integer(0);
-      find.reset();
+      Statement& insert = insert_->reset();
+      insert.bind(1, run.sha256).bind(2, run.score).bind(3, std::int64_t{run.pits});
+      insert.bind(4, std::int64_t{run.depth}).bind(5, run.name);
+      insert.bind(6, std::int64_t{run.nameTyped}).bind(7, run.sentAt).bindBlob(8, run.replay);
+      insert.bind(9, std::int64_t{result.live});
+      if (insert.step()) {
+        result.id = insert.integer(0);
+        result.added = true;
+        while (insert.step()) {
+        }
+      }
+      insert.reset();
+      if (result.added) {
+        execute("COMMIT", true);
+      } else {
+        // The run was there: its session stays as it was.
+        execute("ROLLBACK", true);
+        Statement& find = findByHash_->reset().bind(1, run.sha256);
+        if (!find.step()) throw StoreUnavailable("the run is neither added nor found");
+        result.id = find.integer(0);
+        find.reset();
+      }
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
     }
-    insert.reset();
     double score = run.score;
     if (!result.added) {
       Statement& row = run_->reset().bind(1, result.id);
-      if (row.step()) score = row.real(1);
+      if (row.step()) {
+        score = row.real(1);
+        result.live = row.integer(7) != 0;
+      }
       row.reset();
     }
     Statement& rank = rank_->reset().bind(1, score).bind(2, result.id);
@@ -149,10 +193,22 @@ class SqliteStore : public WorldStore {
     return result;
   }
 
-  std::vector<StoredRun> table(std::int64_t limit, std::int64_t offset) override {
+  void addSession(const std::string& token, double issuedAt, double forgetBefore) override {
+    std::lock_guard lock(mutex_);
+    forgetSessions_->reset().bind(1, forgetBefore).step();
+    forgetSessions_->reset();
+    addSession_->reset().bind(1, token).bind(2, issuedAt).step();
+    addSession_->reset();
+  }
+
+  std::vector<StoredRun> table(std::int64_t limit, std::int64_t offset, RunKind kind) override {
     std::lock_guard lock(mutex_);
     std::vector<StoredRun> runs;
-    Statement& rows = table_->reset().bind(1, limit).bind(2, offset);
+    Statement& rows = kind == RunKind::All ? table_->reset().bind(1, limit).bind(2, offset)
+                                           : tableOfKind_->reset()
+                                                 .bind(1, std::int64_t{kind == RunKind::Live})
+                                                 .bind(2, limit)
+                                                 .bind(3, offset);
     while (rows.step()) {
       runs.push_back(readRun(rows));
       runs.back().rank = offset + static_cast<std::int64_t>(runs.size());
@@ -184,11 +240,13 @@ class SqliteStore : public WorldStore {
   }
 
  private:
-  void execute(const char* text) {
+  // `text` run whole; a fault is the store's (`unavailable`: the request may be tried again).
+  void execute(const char* text, bool unavailable = false) {
     char* error = nullptr;
     if (sqlite3_exec(db_, text, nullptr, nullptr, &error) != SQLITE_OK) {
       const std::string why = error ? error : sqlite3_errmsg(db_);
       sqlite3_free(error);
+      if (unavailable) throw StoreUnavailable("SQLite: " + why);
       throw std::runtime_error("SQLite: " + why);
     }
   }
@@ -207,6 +265,7 @@ class SqliteStore : public WorldStore {
                                  std::to_string(version) + ", newer than this server's " +
                                  std::to_string(SchemaVersion));
       if (version < 1) execute(SchemaOne);
+      if (version < 2) execute(SchemaTwo);
       execute("COMMIT");
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -219,6 +278,10 @@ class SqliteStore : public WorldStore {
     findByHash_.reset();
     rank_.reset();
     table_.reset();
+    tableOfKind_.reset();
+    addSession_.reset();
+    forgetSessions_.reset();
+    takeSession_.reset();
     run_.reset();
     replay_.reset();
     sqlite3_close(db_);
@@ -227,7 +290,8 @@ class SqliteStore : public WorldStore {
 
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
-  std::optional<Statement> insert_, findByHash_, rank_, table_, run_, replay_;
+  std::optional<Statement> insert_, findByHash_, rank_, table_, tableOfKind_, run_, replay_,
+      addSession_, forgetSessions_, takeSession_;
 };
 
 }  // namespace

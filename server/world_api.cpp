@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,12 +87,61 @@ std::optional<std::int64_t> pathId(std::string_view text) {
   return value;
 }
 
+const char* kindName(bool live) { return live ? "seeded live" : "verified"; }
+
+// The wall clock in seconds since 1970: a session and a run may meet on different servers.
+double wallSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A new session's token: 128 random bits in hex.
+std::string newSessionToken() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw StoreUnavailable(std::string("no random bytes for a session: ") + std::strerror(errno));
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char byte : bytes) {
+    token += Hex[byte >> 4];
+    token += Hex[byte & 15];
+  }
+  return token;
+}
+
+// The kind a table asks for: ?kind=live or ?kind=verified, all without it.
+std::optional<RunKind> queryKind(MHD_Connection* connection) {
+  const char* text = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "kind");
+  if (text == nullptr || *text == '\0') return RunKind::All;
+  if (std::strcmp(text, "live") == 0) return RunKind::Live;
+  if (std::strcmp(text, "verified") == 0) return RunKind::Verified;
+  return std::nullopt;
+}
+
+const char* kindQuery(RunKind kind) {
+  switch (kind) {
+    case RunKind::Live: return "live";
+    case RunKind::Verified: return "verified";
+    case RunKind::All: break;
+  }
+  return "";
+}
+
 std::string runJson(const StoredRun& run) {
   std::ostringstream out;
   out << "{\"id\":" << run.id << ",\"rank\":" << run.rank << ",\"name\":" << jsonString(run.name)
       << ",\"nameTyped\":" << (run.nameTyped ? "true" : "false")
       << ",\"score\":" << jsonNumber(run.score) << ",\"pits\":" << run.pits
-      << ",\"depth\":" << run.depth << ",\"sentAt\":" << run.sentAt << "}";
+      << ",\"depth\":" << run.depth << ",\"sentAt\":" << run.sentAt << ",\"kind\":\""
+      << kindName(run.live) << "\"}";
   return out.str();
 }
 
@@ -111,6 +161,7 @@ const char* contentType(const std::filesystem::path& file) {
   if (extension == ".wasm") return "application/wasm";
   if (extension == ".css") return "text/css; charset=utf-8";
   if (extension == ".json") return "application/json";
+  if (extension == ".webmanifest") return "application/manifest+json";
   if (extension == ".png") return "image/png";
   if (extension == ".svg") return "image/svg+xml";
   if (extension == ".ico") return "image/x-icon";
@@ -123,6 +174,7 @@ const char* contentType(const std::filesystem::path& file) {
 class WorldServer::Handler {
  public:
   Handler(const ServerSettings& settings, WorldStore& store) : settings_(settings), store_(store) {
+    settings_.budget.pace = settings_.live.pace;
     if (settings_.site) {
       std::error_code error;
       site_ = std::filesystem::canonical(*settings_.site, error);
@@ -200,6 +252,7 @@ class WorldServer::Handler {
     const std::string_view path(url);
     const bool post = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
     if (post && path == "/api/runs") return receiveRun(connection, upload, uploadSize, state);
+    const bool session = post && path == "/api/sessions";
     if (*state == nullptr) {
       // Other requests have no body to wait for: answered on their first call... after the
       // headers, with any body dropped.
@@ -211,8 +264,10 @@ class WorldServer::Handler {
     }
     const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 ||
                      std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
-    if (!get) return send(connection, jsonError(MHD_HTTP_METHOD_NOT_ALLOWED, "not allowed here"));
+    if (!get && !session)
+      return send(connection, jsonError(MHD_HTTP_METHOD_NOT_ALLOWED, "not allowed here"));
     try {
+      if (session) return send(connection, startSession(connection));
       if (path == "/api/table") return send(connection, table(connection));
       if (path == "/table") return send(connection, tablePage(connection));
       if (path.starts_with("/api/runs/")) return send(connection, runInfo(path.substr(10)));
@@ -267,7 +322,7 @@ class WorldServer::Handler {
     }
     if (request->tooLarge) return send(connection, tooLarge());
     try {
-      return send(connection, judge(connection, request->body));
+      return send(connection, judge(connection, request->body, wallSeconds()));
     } catch (const StoreUnavailable&) {
       return send(connection, jsonError(MHD_HTTP_SERVICE_UNAVAILABLE,
                                         "the world table cannot be reached; try again soon"));
@@ -279,7 +334,24 @@ class WorldServer::Handler {
                      "a run is at most " + std::to_string(LargestRun) + " bytes");
   }
 
-  Answer judge(MHD_Connection* connection, const std::string& text) {
+  // POST /api/sessions: a session for a run about to begin, and the time of the server's
+  // clock its timer reads count from.
+  Answer startSession(MHD_Connection* connection) {
+    if (!takeAllowance(sessionAllowances_, clientAddress(connection), settings_.sessionsPerMinute))
+      return jsonError(MHD_HTTP_TOO_MANY_REQUESTS,
+                       "too many sessions from this address; wait a minute");
+    const std::string token = newSessionToken();
+    const double now = wallSeconds();
+    // Kept as long as a run may play (the budget's clock) and a day more.
+    store_.addSession(token, now, now - settings_.budget.virtualSeconds - 86400.0);
+    char serverTime[48];
+    std::snprintf(serverTime, sizeof serverTime, "%.3f", now);
+    return {MHD_HTTP_CREATED,
+            "{\"session\":\"" + token + "\",\"serverTime\":" + serverTime + "}\n"};
+  }
+
+  // `arrivedAt`: when its body had come, in seconds since 1970.
+  Answer judge(MHD_Connection* connection, const std::string& text, double arrivedAt) {
     std::optional<std::string> sentName;
     if (const char* name = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "name")) {
       sentName = sentNameToCp437(name);
@@ -299,6 +371,10 @@ class WorldServer::Handler {
     run.name = cp437NameToUtf8(verdict.run->typedName.value_or(sentName.value_or("")));
     run.sentAt = static_cast<std::int64_t>(std::time(nullptr));
     run.replay = text;
+    run.session = verdict.session;
+    run.whyNotLive = [&](double issuedAt) {
+      return whyNotLive(verdict.pace, issuedAt, arrivedAt, settings_.live);
+    };
     const Insertion stored = store_.insert(run);
     if (!stored.added) {
       return {MHD_HTTP_CONFLICT, "{\"error\":\"the same run was sent before\",\"id\":" +
@@ -307,37 +383,54 @@ class WorldServer::Handler {
     return {MHD_HTTP_CREATED,
             "{\"id\":" + std::to_string(stored.id) + ",\"score\":" + jsonNumber(run.score) +
                 ",\"name\":" + jsonString(run.name) + ",\"rank\":" + std::to_string(stored.rank) +
-                ",\"pits\":" + std::to_string(run.pits) +
-                ",\"depth\":" + std::to_string(run.depth) + "}\n"};
+                ",\"pits\":" + std::to_string(run.pits) + ",\"depth\":" +
+                std::to_string(run.depth) + ",\"kind\":\"" + kindName(stored.live) + "\"" +
+                (stored.whyNotLive.empty() ? "" : ",\"notLive\":" + jsonString(stored.whyNotLive)) +
+                "}\n"};
   }
 
-  // A fixed window a minute long per address; the map is swept of old windows as it grows.
   bool takeRunAllowance(const std::string& address) {
+    return takeAllowance(allowances_, address, settings_.runsPerMinute);
+  }
+
+  struct Allowance {
+    Clock::time_point started;
+    unsigned count = 0;
+  };
+  using Allowances = std::map<std::string, Allowance>;
+
+  // A fixed window a minute long per address; the map is swept of old windows as it grows.
+  bool takeAllowance(Allowances& allowances, const std::string& address, unsigned perMinute) {
     const Clock::time_point now = Clock::now();
     std::lock_guard lock(allowanceMutex_);
-    if (allowances_.size() > 100'000) {
-      std::erase_if(allowances_, [&](const auto& entry) {
+    if (allowances.size() > 100'000) {
+      std::erase_if(allowances, [&](const auto& entry) {
         return now - entry.second.started > std::chrono::minutes(1);
       });
-      if (allowances_.size() > 100'000) return false;
+      if (allowances.size() > 100'000) return false;
     }
-    Allowance& allowance = allowances_[address];
+    Allowance& allowance = allowances[address];
     if (allowance.count == 0 || now - allowance.started > std::chrono::minutes(1)) {
       allowance.started = now;
       allowance.count = 0;
     }
-    return ++allowance.count <= settings_.runsPerMinute;
+    return ++allowance.count <= perMinute;
   }
 
   Answer table(MHD_Connection* connection) {
     const auto limit = queryNumber(connection, "limit", 10, 1, 100);
     const auto offset = queryNumber(connection, "offset", 0, 0, 1'000'000'000'000);
-    if (!limit || !offset)
-      return jsonError(MHD_HTTP_BAD_REQUEST, "limit is 1 to 100 and offset 0 or more");
-    std::string body = "{\"limit\":" + std::to_string(*limit) +
-                       ",\"offset\":" + std::to_string(*offset) + ",\"runs\":[";
+    const auto kind = queryKind(connection);
+    if (!limit || !offset || !kind)
+      return jsonError(MHD_HTTP_BAD_REQUEST,
+                       "limit is 1 to 100, offset 0 or more, and kind live or verified");
+    std::string body =
+        "{\"limit\":" + std::to_string(*limit) + ",\"offset\":" + std::to_string(*offset) +
+        (*kind == RunKind::All ? std::string()
+                               : ",\"kind\":\"" + std::string(kindQuery(*kind)) + "\"") +
+        ",\"runs\":[";
     bool first = true;
-    for (const StoredRun& run : store_.table(*limit, *offset)) {
+    for (const StoredRun& run : store_.table(*limit, *offset, *kind)) {
       if (!first) body += ",";
       first = false;
       body += runJson(run);
@@ -395,30 +488,45 @@ class WorldServer::Handler {
   Answer tablePage(MHD_Connection* connection) {
     const auto limit = queryNumber(connection, "limit", 50, 1, 100);
     const auto offset = queryNumber(connection, "offset", 0, 0, 1'000'000'000'000);
-    if (!limit || !offset)
-      return {MHD_HTTP_BAD_REQUEST, "limit is 1 to 100 and offset 0 or more\n",
+    const auto kind = queryKind(connection);
+    if (!limit || !offset || !kind)
+      return {MHD_HTTP_BAD_REQUEST,
+              "limit is 1 to 100, offset 0 or more, and kind live or verified\n",
               "text/plain; charset=utf-8"};
-    const std::vector<StoredRun> runs = store_.table(*limit, *offset);
+    const std::vector<StoredRun> runs = store_.table(*limit, *offset, *kind);
+    const std::string kindPart =
+        *kind == RunKind::All ? std::string() : std::string("&amp;kind=") + kindQuery(*kind);
+    const auto choice = [&](RunKind shown, const char* label) {
+      if (shown == *kind) return std::string("<b>") + label + "</b>";
+      return std::string("<a href=\"/table") +
+             (shown == RunKind::All ? "" : std::string("?kind=") + kindQuery(shown)) + "\">" +
+             label + "</a>";
+    };
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<title>Tarnwick: the world hall of fame</title>"
         "<style>body{font-family:monospace;background:#000;color:#aaa}"
         "td,th{padding:0 1em;text-align:left}a{color:#5ff}</style></head><body>\n"
-        "<h1>The world hall of fame</h1>\n<table>\n"
-        "<tr><th>Rank</th><th>Name</th><th>Score</th><th>Pits</th><th>Sent</th><th></th></tr>\n";
+        "<h1>The world hall of fame</h1>\n<p>Show: " +
+        choice(RunKind::All, "all runs") + " &middot; " + choice(RunKind::Live, "seeded live") +
+        " &middot; " + choice(RunKind::Verified, "verified") +
+        "</p>\n<table>\n"
+        "<tr><th>Rank</th><th>Name</th><th>Score</th><th>Pits</th><th>Kind</th><th>Sent</th>"
+        "<th></th></tr>\n";
     for (const StoredRun& run : runs) {
       page += "<tr><td>" + std::to_string(run.rank) + "</td><td>" + htmlEscape(run.name) +
               "</td><td>" + console::formatBareNumber(static_cast<float>(run.score)) + "</td><td>" +
-              std::to_string(run.pits) + "</td><td>" + utcTime(run.sentAt) +
-              "</td><td><a href=\"/watch/" + std::to_string(run.id) + "\">watch</a></td></tr>\n";
+              std::to_string(run.pits) + "</td><td>" + kindName(run.live) + "</td><td>" +
+              utcTime(run.sentAt) + "</td><td><a href=\"/watch/" + std::to_string(run.id) +
+              "\">watch</a></td></tr>\n";
     }
     page += "</table>\n<p>";
     if (*offset > 0)
       page += "<a href=\"/table?offset=" + std::to_string(*offset > *limit ? *offset - *limit : 0) +
-              "&amp;limit=" + std::to_string(*limit) + "\">better</a> ";
+              "&amp;limit=" + std::to_string(*limit) + kindPart + "\">better</a> ";
     if (static_cast<std::int64_t>(runs.size()) == *limit)
       page += "<a href=\"/table?offset=" + std::to_string(*offset + *limit) +
-              "&amp;limit=" + std::to_string(*limit) + "\">more</a>";
+              "&amp;limit=" + std::to_string(*limit) + kindPart + "\">more</a>";
     page += "</p>\n</body></html>\n";
     return {MHD_HTTP_OK, page, "text/html; charset=utf-8"};
   }
@@ -464,17 +572,12 @@ class WorldServer::Handler {
     return queued;
   }
 
-  struct Allowance {
-    Clock::time_point started;
-    unsigned count = 0;
-  };
-
   ServerSettings settings_;
   WorldStore& store_;
   std::optional<std::filesystem::path> site_;
   MHD_Daemon* daemon_ = nullptr;
   std::mutex allowanceMutex_;
-  std::map<std::string, Allowance> allowances_;
+  Allowances allowances_, sessionAllowances_;
 };
 
 WorldServer::WorldServer(const ServerSettings& settings, WorldStore& store)

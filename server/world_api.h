@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "server/live_check.h"
 #include "server/run_verifier.h"
 #include "server/world_store.h"
 
@@ -21,6 +22,8 @@ struct ServerSettings {
   unsigned connections = 1024;          // at once, in all
   unsigned connectionsPerAddress = 64;  // at once, from one address
   unsigned runsPerMinute = 30;          // sent from one address
+  unsigned sessionsPerMinute = 60;      // started from one address
+  LiveRules live;                       // what makes a run with a session seeded live
   unsigned idleSeconds = 10;            // a connection that sends nothing for this long closes
   unsigned requestSeconds = 30;         // a request's body must have come in this long
   RunBudget budget;

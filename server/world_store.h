@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -12,8 +13,8 @@
 
 namespace tarnwick::server {
 
-// The schema this build makes and reads.
-inline constexpr int SchemaVersion = 1;
+// The schema this build makes and reads. 2: the sessions, and whether a run is seeded live.
+inline constexpr int SchemaVersion = 2;
 
 // The database cannot be reached or answered with a fault: the request may be tried again.
 class StoreUnavailable : public std::runtime_error {
@@ -30,6 +31,11 @@ struct NewRun {
   bool nameTyped = false;   // typed into the run's own hall of fame, not sent beside it
   std::int64_t sentAt = 0;  // seconds since 1970
   std::string replay;
+  // The session the run names, if any: taken with the run (a session is used once), and
+  // `whyNotLive` told when it was issued (seconds since 1970) to say whether the run is
+  // seeded live (empty) or why not.
+  std::optional<std::string> session;
+  std::function<std::string(double issuedAt)> whyNotLive;
 };
 
 struct StoredRun {
@@ -40,6 +46,7 @@ struct StoredRun {
   std::string name;
   bool nameTyped = false;
   std::int64_t sentAt = 0;
+  bool live = false;      // seeded live: its seeds are the clock of a session it was sent for
   std::int64_t rank = 0;  // 1 for the best; ties keep the order they came in
 };
 
@@ -47,15 +54,29 @@ struct Insertion {
   std::int64_t id = 0;
   bool added = false;  // false: the run was there already, under `id`
   std::int64_t rank = 0;
+  bool live = false;
+  std::string whyNotLive;  // for a run with a session that is not seeded live
 };
+
+// Which runs a table shows.
+enum class RunKind { All, Live, Verified };
+
+// Why a session is not one to seed a run live.
+inline constexpr const char* SessionUnknownOrUsed =
+    "its session is not one this table issued, or was used by another run";
 
 class WorldStore {
  public:
   virtual ~WorldStore() = default;
-  // Adds the run unless one with its hash is there. Throws StoreUnavailable.
+  // Adds the run unless one with its hash is there, and takes its session in the same
+  // transaction (a run that is there already leaves it as it was). Throws StoreUnavailable.
   virtual Insertion insert(const NewRun& run) = 0;
-  // The runs from rank offset + 1, best first, at most `limit` of them.
-  virtual std::vector<StoredRun> table(std::int64_t limit, std::int64_t offset) = 0;
+  // The runs of `kind` from rank offset + 1 among them, best first, at most `limit` of them.
+  virtual std::vector<StoredRun> table(std::int64_t limit, std::int64_t offset,
+                                       RunKind kind = RunKind::All) = 0;
+  // Keeps a session issued at `issuedAt` (seconds since 1970), and drops those issued before
+  // `forgetBefore`.
+  virtual void addSession(const std::string& token, double issuedAt, double forgetBefore) = 0;
   virtual std::optional<StoredRun> run(std::int64_t id) = 0;
   virtual std::optional<std::string> replay(std::int64_t id) = 0;
 };
@@ -73,17 +94,22 @@ std::string sha256Hex(std::string_view bytes);
 // The statements both stores run ($1, $2... as both read them).
 namespace sql {
 inline constexpr const char* Insert =
-    "INSERT INTO runs (sha256, score, pits, depth, name, name_typed, sent_at, replay) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (sha256) DO NOTHING RETURNING id";
+    "INSERT INTO runs (sha256, score, pits, depth, name, name_typed, sent_at, replay, live) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (sha256) DO NOTHING RETURNING id";
 inline constexpr const char* FindByHash = "SELECT id FROM runs WHERE sha256 = $1";
 inline constexpr const char* Rank =
     "SELECT count(*) + 1 FROM runs WHERE score > $1 OR (score = $1 AND id < $2)";
 inline constexpr const char* Table =
-    "SELECT id, score, pits, depth, name, name_typed, sent_at FROM runs "
+    "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs "
     "ORDER BY score DESC, id ASC LIMIT $1 OFFSET $2";
+inline constexpr const char* TableOfKind =
+    "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs WHERE live = $1 "
+    "ORDER BY score DESC, id ASC LIMIT $2 OFFSET $3";
 inline constexpr const char* Run =
-    "SELECT id, score, pits, depth, name, name_typed, sent_at FROM runs WHERE id = $1";
+    "SELECT id, score, pits, depth, name, name_typed, sent_at, live FROM runs WHERE id = $1";
 inline constexpr const char* Replay = "SELECT replay FROM runs WHERE id = $1";
+inline constexpr const char* AddSession = "INSERT INTO sessions (token, issued_at) VALUES ($1, $2)";
+inline constexpr const char* ForgetSessions = "DELETE FROM sessions WHERE issued_at < $1";
 }  // namespace sql
 
 }  // namespace tarnwick::server

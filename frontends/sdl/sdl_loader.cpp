@@ -121,6 +121,9 @@ TARNWICK_SDL_FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_Sy
                      (window, info), SDL_FALSE)
 TARNWICK_SDL_FORWARD(void, SDL_StartTextInput, (void), (), )
 TARNWICK_SDL_FORWARD(void, SDL_StopTextInput, (void), (), )
+TARNWICK_SDL_FORWARD(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title),
+                     (window, title), )
+TARNWICK_SDL_FORWARD(void, SDL_free, (void* memory), (memory), )
 TARNWICK_SDL_FORWARD(Uint32, SDL_GetTicks, (void), (), 0)
 
 // Game controllers.

@@ -5,10 +5,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <utility>
 
 #include "console/blink.h"
 #include "console/error_stop.h"
+#include "console/quoted_text.h"
 #include "console/time_of_day.h"
 #include "frontends/sdl/sdl_quiet.h"
 #include "frontends/textmode/game_icon.h"
@@ -216,6 +218,42 @@ void WindowBackend::toggleFullscreen() {
 }
 
 // ---------------------------------------------------------------------------------------
+// The title and dropped runs.
+
+std::string WindowBackend::title() const {
+  if (watching()) return "Tarnwick - " + pace().text();
+  return note_.empty() ? "Tarnwick" : "Tarnwick - " + note_;
+}
+
+void WindowBackend::showTitle() { SDL_SetWindowTitle(window_, title().c_str()); }
+
+void WindowBackend::watchChanged() {
+  if (watching()) note_.clear();
+  showTitle();
+}
+
+void WindowBackend::takeDrop(const std::filesystem::path& file) {
+  if (!openRun_) return;
+  const std::string name = console::quoteName(file.filename());
+  std::string whyNot;
+  console::FrontEndRun::RunPlay run = openRun_(file, whyNot);
+  if (!run) {
+    std::cerr << "tarnwick: " << whyNot << "\n";
+    note_ = name + " cannot be watched: " + whyNot;
+    showTitle();
+    return;
+  }
+  nextRun_ = std::move(run);
+  // A game under way is never lost: the run waits for its end.
+  if (phase() == console::RunPhase::Games) {
+    note_ = name + " plays when this game ends";
+    showTitle();
+    return;
+  }
+  throw RunReplaced{};
+}
+
+// ---------------------------------------------------------------------------------------
 // Input and waits.
 
 void WindowBackend::setHidden(bool hidden) {
@@ -249,6 +287,12 @@ void WindowBackend::handle(const SDL_Event& event) {
       [[fallthrough]];
     case SDL_TEXTINPUT:
       for (console::Key& key : reader_.feed(event)) queueKey(std::move(key));
+      break;
+    case SDL_DROPFILE:
+      if (event.drop.file != nullptr) {
+        dropped_ = std::filesystem::path(event.drop.file);
+        SDL_free(event.drop.file);
+      }
       break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -298,6 +342,7 @@ void WindowBackend::pump(double seconds) {
     if (const int signal = caughtSignal_->load()) throw console::SignalStop{signal};
   }
   if (closed_ || x11_.gone()) throw WindowClosed{};
+  if (dropped_) takeDrop(*std::exchange(dropped_, std::nullopt));
   if (surfaceStale_ && !hidden()) {
     redrawAll();
   } else if (exposed_) {

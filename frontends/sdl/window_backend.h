@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/front_end.h"
 #include "console/screen.h"
 #include "frontends/sdl/sdl_gamepad.h"
 #include "frontends/sdl/sdl_keys.h"
@@ -34,6 +37,9 @@ class WindowUnavailable : public std::runtime_error {
 
 // Thrown from a wait when the player closed the window: the run ends at once.
 struct WindowClosed {};
+
+// Thrown from a wait when a run dropped on the window is to play at once instead.
+struct RunReplaced {};
 
 // Which of SDL's video drivers to ask for, by the environment: with SDL_VIDEODRIVER set,
 // SDL's own choice (`hint` empty, `askedFor`); with DISPLAY, X11 then Wayland; with only
@@ -83,6 +89,19 @@ class WindowBackend : public shell::Shell {
   // screen on and off. While the window is minimised or hidden, so is the game. Game
   // controllers (sdl_gamepad.h) give keys as the keyboard does, plugged in at any time.
 
+  // Runs dropped on the window (SDL_DROPFILE) are read and checked by `openRun`; one that
+  // can be watched plays next (takeNextRun): at once (RunReplaced from a wait) while the
+  // run is at its title or a replay is watched, else once the run has ended. One that
+  // cannot is named in the title and on standard error, and the run goes on.
+  using RunOpener =
+      std::function<console::FrontEndRun::RunPlay(const std::filesystem::path&, std::string&)>;
+  void takeDroppedRuns(RunOpener openRun) { openRun_ = std::move(openRun); }
+  // The run dropped last and not yet played, if any; taken.
+  console::FrontEndRun::RunPlay takeNextRun() { return std::exchange(nextRun_, nullptr); }
+
+  // "Tarnwick", and the watched replay's pace or what became of a drop after it.
+  std::string title() const;
+
   // For tests and the screenshot: the window, where the picture lies in it, what it shows.
   SDL_Window* sdlWindow() const { return window_; }
   const textmode::PictureLayout& layout() const { return scaler_.layout(); }
@@ -97,6 +116,10 @@ class WindowBackend : public shell::Shell {
   }
   void drawChanged(const console::Screen& frame, bool blinkOn) override;
   int blinkingCells() const override { return text_.blinkingCells(); }
+  void watchChanged() override;
+
+  void takeDrop(const std::filesystem::path& file);
+  void showTitle();
 
   // Waits up to `seconds` (0: not at all; infinite: until an event) for an event, handles
   // it and every other waiting, then acts on what they asked for.
@@ -122,6 +145,10 @@ class WindowBackend : public shell::Shell {
   bool exposed_ = false;
   bool closed_ = false;
   const std::atomic<int>* caughtSignal_ = nullptr;
+  RunOpener openRun_;
+  std::optional<std::filesystem::path> dropped_;
+  console::FrontEndRun::RunPlay nextRun_;
+  std::string note_;  // what the title says of the last drop
 };
 
 }  // namespace tarnwick::sdl

@@ -21,6 +21,7 @@ int openWindow(console::FrontEndRun& run) {
   WindowSetup setup;
   if (run.font) setup.font = *run.font;
   setup.screenshot = run.screenshot;
+  setup.openRun = run.openRun;
   try {
     return runInWindow(setup, run.play, run.beforeSignalEnd);
   } catch (const WindowUnavailable& unavailable) {

@@ -106,9 +106,16 @@ int runInWindow(const WindowSetup& setup, const std::function<int(console::Backe
     SignalWaker waker;
     auto window = std::make_unique<WindowBackend>(std::move(glyphs));
     window->watchSignal(&signals::pendingSignal());
+    window->takeDroppedRuns(setup.openRun);
     bool closed = false;
     try {
-      status = play(*window);
+      for (console::FrontEndRun::RunPlay playing = play; playing; playing = window->takeNextRun()) {
+        try {
+          status = playing(*window);
+        } catch (const RunReplaced&) {
+          // a run dropped on the window plays instead
+        }
+      }
     } catch (const WindowClosed&) {
       closed = true;
     } catch (const console::SignalStop& stop) {

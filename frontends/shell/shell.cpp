@@ -2,6 +2,7 @@
 #include "frontends/shell/shell.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "console/blink.h"
@@ -9,7 +10,7 @@
 
 namespace tarnwick::shell {
 
-double Shell::now() { return clock_.now(); }
+double Shell::now() { return pace_.gameTime(realNow()); }
 
 std::int32_t Shell::hundredthsSinceMidnight() { return console::localHundredthsSinceMidnight(); }
 
@@ -26,7 +27,7 @@ void Shell::drawFrame() {
 }
 
 bool Shell::takeBlinkPhase() {
-  blinkOn_ = console::blinkShows(console::steadyNanos());
+  blinkOn_ = console::blinkShows(realNanos());
   return blinkOn_;
 }
 
@@ -34,19 +35,62 @@ bool Shell::setHidden(bool hidden) {
   if (hidden == hidden_) return false;
   hidden_ = hidden;
   if (hidden) {
-    clock_.freeze();
+    clock_.freeze(realNanos());
   } else {
-    clock_.thaw();
+    clock_.thaw(realNanos());
   }
   return true;
 }
 
+void Shell::enterPhase(console::RunPhase phase) {
+  const bool wasWatching = watching();
+  phase_ = phase;
+  if (!wasWatching && !watching()) return;
+  // Each replay starts at x1, and what comes after it at x1 from where its clock stood.
+  pace_.reset(realNow());
+  stopAsked_ = false;
+  watchChanged();
+}
+
+std::optional<Shell::WatchControl> Shell::controlOfKey(const console::Key& key) {
+  if (key == " ") return WatchControl::Pause;
+  if (key == "+") return WatchControl::Faster;
+  if (key == "-") return WatchControl::Slower;
+  if (key == std::string(1, console::EscapeChar) || key == "q" || key == "Q")
+    return WatchControl::Stop;
+  return std::nullopt;
+}
+
+void Shell::control(WatchControl what) {
+  if (!watching()) return;
+  switch (what) {
+    case WatchControl::Slower: pace_.slower(realNow()); break;
+    case WatchControl::Faster: pace_.faster(realNow()); break;
+    case WatchControl::Pause: pace_.togglePause(realNow()); break;
+    case WatchControl::Stop: stopAsked_ = true; return;
+  }
+  watchChanged();
+}
+
+void Shell::stopIfAsked() {
+  if (!stopAsked_) return;
+  stopAsked_ = false;
+  throw console::WatchStopped{};
+}
+
 void Shell::queueKey(console::Key key) {
-  if (!hidden_) keys_.push_back(std::move(key));
+  if (hidden_) return;
+  if (watching()) {
+    // A key typed at a replay is not the run's: only the watcher's controls mean anything.
+    if (const std::optional<WatchControl> what = controlOfKey(key)) control(*what);
+    return;
+  }
+  keys_.push_back(std::move(key));
 }
 
 std::optional<console::Key> Shell::readKey() {
   pumpEvents(keys_.empty());
+  stopIfAsked();
   if (keys_.empty()) return std::nullopt;
   console::Key key = std::move(keys_.front());
   keys_.pop_front();
@@ -57,20 +101,27 @@ bool Shell::waitLoop(double deadline, bool untilKey) {
   bool mayHaveInput = true;  // whatever came before the wait
   for (;;) {
     pumpEvents(mayHaveInput);
+    stopIfAsked();
     if (untilKey && !keys_.empty()) return true;
     if (hidden_) {
       // The clock stands still: nothing to wait for but what shows the game again.
       mayHaveInput = blockFor(console::Forever, false);
       continue;
     }
-    const double remaining = deadline - now();
-    if (remaining <= 0) return !keys_.empty();
+    if (deadline - now() <= 0) return !keys_.empty();
+    if (watching() && pace_.flatOut() && !pace_.paused()) {
+      // As fast as it goes: the clock is at the deadline at once; only a glance at the
+      // input, for the watcher's controls.
+      pace_.reach(deadline, realNow());
+      mayHaveInput = blockFor(0, true);
+      continue;
+    }
     const bool blinking = haveFrame_ && blinkingCells() > 0;
-    double timeout = remaining;
-    if (blinking)
-      timeout = std::min(timeout, console::secondsToNextBlinkFlip(console::steadyNanos()));
-    mayHaveInput = blockFor(timeout, untilKey);
-    if (blinking && console::blinkShows(console::steadyNanos()) != blinkOn_) drawFrame();
+    double timeout = pace_.realSecondsUntil(deadline, realNow());  // unbounded while paused
+    if (blinking) timeout = std::min(timeout, console::secondsToNextBlinkFlip(realNanos()));
+    // A watcher's key wakes every wait: the pace it sets counts from then.
+    mayHaveInput = blockFor(timeout, untilKey || watching());
+    if (blinking && console::blinkShows(realNanos()) != blinkOn_) drawFrame();
   }
 }
 

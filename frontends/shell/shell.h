@@ -3,9 +3,12 @@
 // be seen, waking on input), the key queue, the frame drawn at present and at a flip, and
 // the game clock that stops while the game is hidden. A front end derives from it and
 // supplies the hooks: pump its events, block until a time or input, draw what changed, say
-// how many cells blink.
+// how many cells blink. While a replay is watched, the shell takes the watcher's controls
+// from the keys (Space pauses, + and - step the speed, Escape or Q stops) and paces the
+// game clock by them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "console/freezable_clock.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "frontends/shell/watch_pace.h"
 
 namespace tarnwick::shell {
 
@@ -29,8 +33,23 @@ class Shell : public console::Backend {
   void sleepUntil(double deadline) final;
   bool waitForKey(double deadline) final;
 
+  // Where the run is; from RunPhase::Replay until the next phase the replay is watched:
+  // the keys are the watcher's controls, the pace theirs.
+  void enterPhase(console::RunPhase phase) override;
+
   bool hidden() const { return hidden_; }
   bool blinkOn() const { return blinkOn_; }
+  // Safe on any thread (a test reads the window's title from its own).
+  console::RunPhase phase() const { return phase_.load(); }
+  bool watching() const { return phase() == console::RunPhase::Replay; }
+  const WatchPace& pace() const { return pace_; }
+
+  // A watcher's control, as its key gives it (a front end's buttons too); nothing unless a
+  // replay is watched. Stop ends the replay at the next wait or key read (WatchStopped).
+  enum class WatchControl { Slower, Faster, Pause, Stop };
+  void control(WatchControl what);
+  // The control `key` stands for while watching, if any.
+  static std::optional<WatchControl> controlOfKey(const console::Key& key);
 
  protected:
   Shell() = default;
@@ -49,6 +68,11 @@ class Shell : public console::Backend {
   virtual int blinkingCells() const = 0;
   // Called by present with each screen, before it is taken as the frame.
   virtual void presenting(const console::Screen&) {}
+  // Watching began or ended, or its pace changed: for a front end that shows it.
+  virtual void watchChanged() {}
+  // The real clock under the game clock and the blink, in nanoseconds (steadyNanos; a
+  // test's own clock otherwise).
+  virtual std::int64_t realNanos() const { return console::steadyNanos(); }
 
   // A key for readKey; dropped while the game is hidden (keys typed at a game that cannot
   // be seen are not the player's moves).
@@ -71,6 +95,9 @@ class Shell : public console::Backend {
 
  private:
   bool waitLoop(double deadline, bool untilKey);
+  double realNow() { return clock_.now(realNanos()); }
+  // Ends the watched replay if the watcher asked to.
+  void stopIfAsked();
 
   std::deque<console::Key> keys_;
   console::Screen frame_;
@@ -78,6 +105,9 @@ class Shell : public console::Backend {
   bool blinkOn_ = true;
   bool hidden_ = false;
   console::FreezableClock clock_;
+  std::atomic<console::RunPhase> phase_{console::RunPhase::Title};
+  WatchPace pace_;
+  bool stopAsked_ = false;
 };
 
 }  // namespace tarnwick::shell

@@ -34,14 +34,26 @@ PictureLayout fitPicture(int outputWidth, int outputHeight, int pictureWidth) {
   return layout;
 }
 
-PictureScaler::PictureScaler(int pictureWidth, int pictureHeight)
-    : pictureWidth_(pictureWidth), pictureHeight_(pictureHeight) {
+PictureLayout largestPicture(int outputWidth, int outputHeight, int pictureWidth) {
+  outputWidth = std::max(outputWidth, 1), outputHeight = std::max(outputHeight, 1);
+  // h <= 3w / 4 makes the least width at or above 4h / 3, (4h + 2) / 3, at most w.
+  const int height = std::max(1, std::min(outputHeight, outputWidth * 3 / 4));
+  const int width = std::min(outputWidth, (4 * height + 2) / 3);
+  PictureLayout layout;
+  layout.scale = width / pictureWidth;
+  layout.box = PixelRect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+  return layout;
+}
+
+PictureScaler::PictureScaler(int pictureWidth, int pictureHeight, PictureFit fit)
+    : pictureWidth_(pictureWidth), pictureHeight_(pictureHeight), fit_(fit) {
   resize(pictureWidth, pictureWidth * 3 / 4);
 }
 
 void PictureScaler::resize(int outputWidth, int outputHeight) {
   outputWidth_ = std::max(outputWidth, 1), outputHeight_ = std::max(outputHeight, 1);
-  layout_ = fitPicture(outputWidth_, outputHeight_, pictureWidth_);
+  layout_ = fit_ == PictureFit::Largest ? largestPicture(outputWidth_, outputHeight_, pictureWidth_)
+                                        : fitPicture(outputWidth_, outputHeight_, pictureWidth_);
   const PixelRect& box = layout_.box;
   // The rows as linear filtering reads a picture first made `k` times taller by repeating
   // rows: an output row inside one repeated block is crisp, one across a boundary mixes.
@@ -56,6 +68,13 @@ void PictureScaler::resize(int outputWidth, int outputHeight) {
     last[s] = out;
   };
   for (int y = 0; y < box.height; ++y) {
+    if (fit_ == PictureFit::Largest) {  // the picture row under the output row's centre
+      const int row = static_cast<int>((2 * static_cast<long long>(y) + 1) * pictureHeight_ /
+                                       (2 * static_cast<long long>(box.height)));
+      rows_[static_cast<std::size_t>(y)] = RowSource{row, row, 0};
+      reads(firstRowOf_, lastRowOf_, row, box.y + y);
+      continue;
+    }
     const double at = std::clamp((y + 0.5) * prescaled / box.height - 0.5, 0.0, prescaled - 1);
     const int top = static_cast<int>(std::floor(at));
     const int bottom = std::min(top + 1, static_cast<int>(prescaled) - 1);
@@ -70,8 +89,8 @@ void PictureScaler::resize(int outputWidth, int outputHeight) {
   firstColumnOf_.assign(static_cast<std::size_t>(pictureWidth_), -1);
   lastColumnOf_.assign(static_cast<std::size_t>(pictureWidth_), -1);
   for (int x = 0; x < box.width; ++x) {
-    const int source =
-        std::min(pictureWidth_ - 1, static_cast<int>((x + 0.5) * pictureWidth_ / box.width));
+    const int source = static_cast<int>((2 * static_cast<long long>(x) + 1) * pictureWidth_ /
+                                        (2 * static_cast<long long>(box.width)));
     columns_[static_cast<std::size_t>(x)] = source;
     reads(firstColumnOf_, lastColumnOf_, source, box.x + x);
   }

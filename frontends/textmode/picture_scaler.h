@@ -1,6 +1,8 @@
 // The text screen's picture shown at 4:3, as the PC's monitor showed its 640 x 400 text
-// mode: a whole multiple of the picture's pixels by nearest neighbour, then the rows
-// stretched to the 4:3 box with a blend only in the one output row where two meet.
+// mode, in one of two ways (PictureFit): the window's, a whole multiple of the picture's
+// pixels by nearest neighbour, then the rows stretched to the 4:3 box with a blend only in
+// the one output row where two meet; or the page's, the largest 4:3 box that fits, each
+// picture pixel a block of whole output pixels (nearest neighbour), no blend anywhere.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,21 @@ struct PictureLayout {
 // The layout of a picture `pictureWidth` wide in `outputWidth` x `outputHeight`.
 PictureLayout fitPicture(int outputWidth, int outputHeight, int pictureWidth);
 
+// The largest 4:3 box in `outputWidth` x `outputHeight` (at least 1 x 1), centred, whatever
+// its scale: its height h whole, its width the least whole number at or above 4h/3, so that
+// laying a box out in itself gives it back. `scale` is the whole multiple of
+// `pictureWidth` it reaches (0 below one).
+PictureLayout largestPicture(int outputWidth, int outputHeight, int pictureWidth);
+
+// WholeMultiple: fitPicture's box, its rows blended where two meet (the window). Largest:
+// largestPicture's box, every output pixel a copy of the picture pixel under its centre, so
+// a picture row or column takes the whole number of output rows or columns just below or
+// just above the ratio of the sizes, the larger ones spread evenly (the page).
+enum class PictureFit { WholeMultiple, Largest };
+
 class PictureScaler {
  public:
-  PictureScaler(int pictureWidth, int pictureHeight);
+  PictureScaler(int pictureWidth, int pictureHeight, PictureFit fit = PictureFit::WholeMultiple);
 
   // Lays the picture out in an output of this size (at least 1 x 1).
   void resize(int outputWidth, int outputHeight);
@@ -48,6 +62,7 @@ class PictureScaler {
   };
 
   int pictureWidth_, pictureHeight_;
+  PictureFit fit_;
   int outputWidth_ = 0, outputHeight_ = 0;
   PictureLayout layout_;
   std::vector<RowSource> rows_;     // per row of the box

@@ -16,6 +16,12 @@
   const Ramp = 0.002;   // seconds of fade in and out, against clicks, as the window's voice
   const MuteSetting = "tarnwick.mute";
   const ToneLogSize = 64;
+  const MinimumHintWidth = 140;  // CSS pixels: the narrowest the hint line goes beside the picture
+
+  // The height of the largest 4:3 picture in `room` (CSS pixels).
+  function pictureHeight(room) {
+    return Math.min(room.height, room.width * 3 / 4);
+  }
 
   // Bytes as a text of one character each (U+0000..U+00FF): the score file's own form,
   // which reads as plain text where it is ASCII.
@@ -58,7 +64,10 @@
   class Page {
     constructor() {
       this.canvas = document.getElementById("screen");
-      this.context = this.canvas.getContext("2d", { alpha: false });
+      // Desynchronized: the browser shows what is put on the canvas without a frame of the
+      // whole page (style, layout, paint, commit) for each turn, which in a pit costs more
+      // than all the rest. Opaque, so nothing behind it is ever blended in.
+      this.context = this.canvas.getContext("2d", { alpha: false, desynchronized: true });
       this.hint = document.getElementById("hint");
       this.keysHint = document.getElementById("keys");
       this.soundButton = document.getElementById("sound");
@@ -90,7 +99,22 @@
 
       addEventListener("keydown", (event) => this.onKeyDown(event));
       addEventListener("pointerdown", (event) => this.onPointerDown(event));
+      this.reserved = { top: 0, right: 0, bottom: 0, left: 0 };
+      this.placedIn = null;  // the device pixels last given to the program
       addEventListener("resize", () => this.fit());
+      this.watchPixelRatio();
+      this.watchDevicePixels();
+      // The hint line's own changes of size (its text, buttons shown or hidden).
+      if ("ResizeObserver" in self) {
+        let size = "";
+        new ResizeObserver(() => {
+          const now = `${this.hint.offsetWidth}x${this.hint.offsetHeight}`;
+          if (now !== size) {
+            size = now;
+            this.fit();
+          }
+        }).observe(this.hint);
+      }
       document.addEventListener("visibilitychange", () => this.onVisibility());
       this.soundButton.addEventListener("click", () => this.toggleSound());
       this.canvas.focus();
@@ -111,46 +135,174 @@
 
     // --- Screen --------------------------------------------------------------------------
 
-    // The CSS pixels at each edge of the window that are not the picture's: the hint line's
-    // at the bottom and the touch pad's.
-    edges() {
-      const pad = this.padEdges ? this.padEdges() : { left: 0, top: 0, right: 0, bottom: 0 };
-      return { left: pad.left, top: pad.top, right: pad.right,
-               bottom: pad.bottom + this.hint.offsetHeight };
+    // The picture fills its room: the largest 4:3 box that fits (the program lays it out in
+    // the device pixels deviceRoom gives), centred, one canvas pixel on one device pixel.
+    // The room is the viewport less `reserved` (edges in CSS pixels that another part of
+    // the page keeps, such as an on-screen pad: reserve()) and less the hint line, which
+    // goes under the picture, or into the bar beside it where that leaves the picture larger
+    // (a wide, low viewport: a phone on its side). It is laid
+    // out again on every change of the viewport's size (resize, rotation), of the device
+    // pixel ratio (zoom, another screen) and of the hint line's own size; each time the
+    // page sends "tarnwick-layout" with the room and the picture's box (CSS pixels).
+
+    // Keeps `edges` ({top, right, bottom, left}, CSS pixels, each 0 if left out) of the
+    // viewport free of the picture and the hint line, and lays the page out again.
+    reserve(edges) {
+      this.reserved = Object.assign({ top: 0, right: 0, bottom: 0, left: 0 }, edges);
+      this.fit();
     }
 
-    // The device pixels the picture may take: the window less the edges.
+    // Where the picture may go, in CSS pixels ({left, top, width, height}): the hint line
+    // placed for the largest picture, and the room it leaves.
     room() {
-      const ratio = devicePixelRatio || 1, edges = this.edges();
+      const r = this.reserved, viewport = document.documentElement, style = this.hint.style;
+      if (this.padEdges) {
+        // With the touch pad (page_touch.js): the hint line across the foot of the viewport,
+        // the pad's band above it or its column on the right, the picture in what is left.
+        const pad = this.padEdges();
+        this.hintAtFoot();
+        // Beside a pad's column (a phone on its side) the hint line keeps to one line, its
+        // words cut short before its buttons, for the picture's height.
+        this.hint.classList.toggle("one-line", pad.right > 0 || pad.left > 0);
+        const hint = this.hint.offsetHeight;
+        return {
+          left: r.left + pad.left, top: r.top + pad.top,
+          width: Math.max(0, viewport.clientWidth - r.left - r.right - pad.left - pad.right),
+          height: Math.max(0, viewport.clientHeight - r.top - r.bottom - pad.top - pad.bottom - hint),
+        };
+      }
+      this.hint.classList.remove("one-line");
+      const area = {
+        left: r.left, top: r.top,
+        width: Math.max(0, viewport.clientWidth - r.left - r.right),
+        height: Math.max(0, viewport.clientHeight - r.top - r.bottom),
+      };
+      // Under the picture, across the area.
+      this.hint.classList.remove("beside");
+      Object.assign(style, { left: `${area.left}px`, width: `${area.width}px`, top: "",
+                             bottom: `${r.bottom}px` });
+      const under = Object.assign({}, area, { height: Math.max(0, area.height - this.hint.offsetHeight) });
+      // Beside it, in the bar that a picture of the area's full height, centred, leaves on
+      // its right (a pixel to spare for rounding to device pixels).
+      const side = Math.floor((area.width - Math.ceil(area.height * 4 / 3) - 1) / 2);
+      if (side >= MinimumHintWidth && pictureHeight(area) > pictureHeight(under)) {
+        this.hint.classList.add("beside");
+        Object.assign(style, { left: `${area.left + area.width - side}px`, width: `${side}px`,
+                               bottom: "" });
+        const height = this.hint.offsetHeight;
+        if (height <= area.height) {
+          style.top = `${area.top + Math.floor((area.height - height) / 2)}px`;
+          return area;
+        }
+        this.hint.classList.remove("beside");
+        Object.assign(style, { left: `${area.left}px`, width: `${area.width}px`,
+                               bottom: `${r.bottom}px` });
+      }
+      return under;
+    }
+
+    // The touch pad's edges (a function that gives {left, top, right, bottom} in CSS pixels),
+    // set once the pad shows: the hint line goes to the foot of the viewport at once, since
+    // the pad reads its height to stand on it.
+    set padEdges(edges) {
+      this.padEdgesOf = edges;
+      if (edges) this.hintAtFoot();
+    }
+
+    get padEdges() {
+      return this.padEdgesOf;
+    }
+
+    hintAtFoot() {
+      this.hint.classList.remove("beside");
+      Object.assign(this.hint.style, { left: "0px", width: `${document.documentElement.clientWidth}px`,
+                                       top: "", bottom: "0px" });
+    }
+
+    // The room on whole device pixels: {left, top, width, height, step}, its corner on
+    // whole steps. A step is the fewest device pixels that make a whole number of the
+    // browser's layout units (1/64 of a CSS pixel): 1 at a ratio of 1 or 2, 3 at 3. A canvas
+    // sized and placed in steps has a CSS box that the browser keeps exact, so it draws the
+    // canvas onto the device pixels unresampled.
+    deviceRoom() {
+      const ratio = devicePixelRatio || 1, room = this.room();
+      let step = 1;
+      while (step < 64 && Math.abs(step * 64 / ratio - Math.round(step * 64 / ratio)) > 1e-6)
+        ++step;
+      if (step === 64) step = 1;  // no whole count nearby: whole device pixels, at least
+      const left = Math.ceil(room.left * ratio / step) * step;
+      const top = Math.ceil(room.top * ratio / step) * step;
       return {
-        width: Math.max(1, Math.floor((innerWidth - edges.left - edges.right) * ratio)),
-        height: Math.max(1, Math.floor((innerHeight - edges.top - edges.bottom) * ratio)),
+        left, top, step,
+        width: Math.max(1, Math.floor((room.left + room.width) * ratio) - left),
+        height: Math.max(1, Math.floor((room.top + room.height) * ratio) - top),
       };
     }
 
+    // The canvas becomes the picture's box, `width` x `height` device pixels, black.
     setPicture(width, height) {
       this.canvas.width = width;
       this.canvas.height = height;
       this.image = this.context.createImageData(width, height);
       this.pixels = new Uint32Array(this.image.data.buffer);
-      this.place();
+      this.place(this.placedIn || this.deviceRoom());
     }
 
-    // One canvas pixel on one device pixel, centred on whole device pixels: crisp.
-    place() {
+    // The canvas centred in `room` (device pixels) on whole device pixels, its CSS size
+    // its backing's over the device pixel ratio: crisp, never resampled.
+    place(room) {
       const ratio = devicePixelRatio || 1;
-      const room = this.room(), edges = this.edges();
-      const left = Math.ceil(edges.left * ratio), top = Math.ceil(edges.top * ratio);
+      const step = room.step;
+      const left = room.left + Math.floor((room.width - this.canvas.width) / (2 * step)) * step;
+      const top = room.top + Math.floor((room.height - this.canvas.height) / (2 * step)) * step;
       Object.assign(this.canvas.style, {
         width: `${this.canvas.width / ratio}px`,
         height: `${this.canvas.height / ratio}px`,
-        left: `${(left + Math.floor((room.width - this.canvas.width) / 2)) / ratio}px`,
-        top: `${(top + Math.floor((room.height - this.canvas.height) / 2)) / ratio}px`,
+        left: `${left / ratio}px`,
+        top: `${top / ratio}px`,
       });
+      const css = (value) => value / ratio;
+      dispatchEvent(new CustomEvent("tarnwick-layout", { detail: {
+        room: { left: css(room.left), top: css(room.top), width: css(room.width), height: css(room.height) },
+        picture: { left: css(left), top: css(top), width: css(this.canvas.width), height: css(this.canvas.height) },
+      } }));
     }
 
+    // Lays the page out again: the program told of a room of another size (it lays the
+    // picture out anew and draws it whole), or the canvas only placed again.
     fit() {
-      if (Module.calledRun) Module._web_resize(this.room().width, this.room().height);
+      const room = this.deviceRoom(), last = this.placedIn;
+      this.placedIn = room;
+      if (Module.calledRun && (!last || last.width !== room.width || last.height !== room.height ||
+                               last.step !== room.step))
+        Module._web_resize(room.width, room.height, room.step);
+      else if (this.canvas.width > 0) this.place(room);
+    }
+
+    // A change of the device pixel ratio, which fires no resize where the viewport keeps
+    // its size in CSS pixels: a query for the ratio now, asked again once it no longer
+    // holds; and the canvas's size in device pixels, which the browser reports even where
+    // it sends the query no change (as under DevTools' emulation).
+    watchPixelRatio() {
+      const query = matchMedia(`(resolution: ${devicePixelRatio || 1}dppx)`);
+      query.addEventListener("change", () => {
+        this.fit();
+        this.watchPixelRatio();
+      }, { once: true });
+    }
+
+    watchDevicePixels() {
+      if (!("ResizeObserver" in self)) return;
+      let ratio = devicePixelRatio || 1;
+      try {
+        new ResizeObserver(() => {
+          if ((devicePixelRatio || 1) === ratio) return;
+          ratio = devicePixelRatio || 1;
+          this.fit();
+        }).observe(this.canvas, { box: "device-pixel-content-box" });
+      } catch (error) {
+        // a browser without that box: the query alone
+      }
     }
 
     // The part x, y, width, height of the picture at `pointer` (0xAARRGGBB, `stride` a row)

@@ -123,6 +123,7 @@
       this.score = "0";
       this.began = new Date();
       this.page.keysHint.textContent = kind === "game" ? this.page.keysText : `Watching ${name}`;
+      if (Module.world) Module.world.runBegins();
     }
 
     firstFrame() {
@@ -139,6 +140,7 @@
       if (this.kind === "game") {
         this.page.keysHint.textContent = `Game over, ${score} points: Save run keeps it`;
         this.saveButton.classList.add("offer");
+        if (Module.world) Module.world.gameOver();
       }
     }
 
@@ -296,11 +298,13 @@
       if (!Module.calledRun) return new Array(25).fill(" ".repeat(80));
       return UTF8ToString(Module._web_screen_text()).split("\n").slice(0, 25);
     },
-    // What the page does: mode "title", "play", "replay" or "ended"; a replay's speed (1,
-    // its recorded pace) and whether it is paused; and the screen the game waits on
+    // What the page does: mode "title", "play", "replay" or "ended"; a watched replay's
+    // speed (1, 2, 4, 8 times its recorded pace, or Infinity: as fast as it goes; 1 when
+    // none is watched) and whether it is paused; and the screen the game waits on
     // (page_touch.js: "title", "speed", "name", "answer", "key" or "play").
     state() {
-      return { mode: runs.mode, speed: 1, paused: false, screen: Module.pads.screen() };
+      return { mode: runs.mode, speed: Module.watch.speed, paused: Module.watch.paused,
+               screen: Module.pads.screen() };
     },
   });
 })();

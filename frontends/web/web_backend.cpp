@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -28,8 +29,13 @@ constexpr std::size_t KeysGivenKept = 256;
 std::deque<console::Key> keysGiven;
 
 // clang-format off
-EM_JS(int, jsRoomWidth, (), { return Module.web.room().width; });
-EM_JS(int, jsRoomHeight, (), { return Module.web.room().height; });
+// The device pixels the picture may take (the page lays itself out for them).
+EM_JS(int, jsRoomWidth, (), {
+  Module.web.placedIn = Module.web.deviceRoom();
+  return Module.web.placedIn.width;
+});
+EM_JS(int, jsRoomHeight, (), { return Module.web.placedIn.height; });
+EM_JS(int, jsPixelStep, (), { return Module.web.placedIn.step; });
 
 // The canvas becomes `width` x `height` pixels, black.
 EM_JS(void, jsSetPicture, (int width, int height), { Module.web.setPicture(width, height); });
@@ -37,6 +43,12 @@ EM_JS(void, jsSetPicture, (int width, int height), { Module.web.setPicture(width
 // Puts the part x, y, width, height of `pixels` (0xAARRGGBB, `stride` a row) on the canvas.
 EM_JS(void, jsDraw, (const std::uint32_t* pixels, int stride, int x, int y, int width, int height), {
   Module.web.draw(pixels, stride, x, y, width, height);
+});
+
+// A watched replay's pace for the page's hint line and window.tarnwick.state(): whether one
+// is watched, its speed (0: as fast as it goes), whether paused, and the text to show.
+EM_JS(void, jsWatchChanged, (int watching, int speed, int paused, const char* text), {
+  if (Module.watch) Module.watch.changed(watching !== 0, speed, paused !== 0, UTF8ToString(text));
 });
 
 // The screen changed: the page's touch pad looks again at which screen it is.
@@ -65,9 +77,11 @@ constexpr std::uint32_t Black = 0xFF000000u;
 }  // namespace
 
 WebBackend::WebBackend(textmode::Cp437Glyphs glyphs)
-    : text_(std::move(glyphs)), scaler_(text_.width(), text_.height()) {
+    : text_(std::move(glyphs)),
+      scaler_(text_.width(), text_.height(), textmode::PictureFit::Largest) {
   currentBackend = this;
-  resize(jsRoomWidth(), jsRoomHeight());
+  const int width = jsRoomWidth();
+  resize(width, jsRoomHeight(), jsPixelStep());
   if (jsPageHidden()) setHidden(true);  // a tab opened behind another
 }
 
@@ -99,10 +113,14 @@ void WebBackend::send(const textmode::PixelRect& rect) {
   jsDraw(output_.data(), scaler_.outputWidth(), rect.x, rect.y, rect.width, rect.height);
 }
 
-void WebBackend::resize(int width, int height) {
-  const textmode::PictureLayout layout = textmode::fitPicture(width, height, text_.width());
-  // The canvas is the picture's box alone; the page centres it on black.
-  scaler_.resize(layout.box.width, layout.box.height);
+void WebBackend::resize(int width, int height, int step) {
+  const textmode::PictureLayout layout = textmode::largestPicture(width, height, text_.width());
+  // The canvas is the picture's box alone, the largest 4:3 in the room, each picture pixel
+  // on whole device pixels, cut to whole steps (a bar of a pixel or two inside it then): the
+  // page centres it on black.
+  step = std::max(step, 1);
+  scaler_.resize(std::max(step, layout.box.width / step * step),
+                 std::max(step, layout.box.height / step * step));
   output_.assign(static_cast<std::size_t>(scaler_.outputWidth()) *
                      static_cast<std::size_t>(scaler_.outputHeight()),
                  Black);
@@ -130,6 +148,11 @@ void WebBackend::presenting(const console::Screen& screen) {
   const bool changed = screen.generation() != lastShown.generation();
   lastShown = screen;
   if (changed) jsScreenChanged();
+}
+
+void WebBackend::watchChanged() {
+  jsWatchChanged(watching() ? 1 : 0, pace().speed(), pace().paused() ? 1 : 0,
+                 pace().text().c_str());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -204,12 +227,21 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(int flags) {
   return static_cast<int>(backend->keyDown(down));
 }
 
+// A watcher's button: 0 slower, 1 faster, 2 pause or go on, 3 stop (nothing unless a replay
+// is watched).
+EMSCRIPTEN_KEEPALIVE void web_watch_control(int what) {
+  using Control = tarnwick::shell::Shell::WatchControl;
+  constexpr Control Controls[] = {Control::Slower, Control::Faster, Control::Pause, Control::Stop};
+  if (what < 0 || what >= static_cast<int>(std::size(Controls))) return;
+  if (WebBackend* backend = WebBackend::current()) backend->control(Controls[what]);
+}
+
 EMSCRIPTEN_KEEPALIVE void web_visibility(int hidden) {
   if (WebBackend* backend = WebBackend::current()) backend->setHidden(hidden != 0);
 }
 
-EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
-  if (WebBackend* backend = WebBackend::current()) backend->resize(width, height);
+EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height, int step) {
+  if (WebBackend* backend = WebBackend::current()) backend->resize(width, height, step);
 }
 
 // The screen last presented (blank before the first; kept after the run) as 25 lines of

@@ -40,8 +40,9 @@ class WebBackend : public shell::Shell {
   // The tab was hidden or shown again.
   void setHidden(bool hidden);
   // The page has `width` x `height` device pixels for the picture: it is laid out anew
-  // and drawn whole.
-  void resize(int width, int height);
+  // and drawn whole, the canvas a whole number of `step` device pixels each way (the
+  // least count of device pixels that is a whole number of the browser's layout units).
+  void resize(int width, int height, int step);
 
   // The screen the last backend presented last (blank before the first), kept after the
   // backend is gone: the page's read-back once the run has ended.
@@ -54,6 +55,7 @@ class WebBackend : public shell::Shell {
   void drawChanged(const console::Screen& frame, bool blinkOn) override;
   int blinkingCells() const override { return text_.blinkingCells(); }
   void presenting(const console::Screen& screen) override;
+  void watchChanged() override;
 
   void redrawAll();
   void send(const textmode::PixelRect& rect);

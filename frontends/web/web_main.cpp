@@ -4,6 +4,7 @@
 // file, a drop, a link) plays against the score table it recorded, never the stored one.
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -55,6 +56,15 @@ EM_JS(void, jsGameOver, (const char* score), { Module.runs.gameOver(UTF8ToString
 EM_JS(void, jsRunEnds, (const char* problem), { Module.runs.ends(UTF8ToString(problem)); });
 // Until the run the address names (#replay=...) is opened or refused.
 EM_ASYNC_JS(void, jsOpenAddress, (), { await Module.runs.openAddress(); });
+// A session of the world table that serves the page, for a game about to be recorded
+// (page_world.js): 1 with its token copied to `token` and the server's time of day (seconds
+// since midnight, UTC) at `timeOfDay`, 0 when there is none.
+EM_ASYNC_JS(int, jsWorldSession, (char* token, int size, double* timeOfDay), {
+  if (!(await Module.world.session())) return 0;
+  stringToUTF8(Module.world.token, token, size);
+  HEAPF64[timeOfDay >> 3] = Module.world.timeOfDay;
+  return 1;
+});
 // clang-format on
 
 std::optional<textmode::Cp437Glyphs> pageFont() {
@@ -77,8 +87,8 @@ struct PageRequests {
 PageRequests* requests = nullptr;  // main's, for the exports
 
 // The backend a run plays on: the page's, stopped at its next poll or wait once the page
-// has opened another run. A replay's pace is the page's clock and waits, through here alone:
-// the place for a watcher's pause and speed.
+// has opened another run. A replay's pace is the page's clock and waits, set by the
+// watcher's controls in the shell under it.
 class RunBackend : public console::Backend {
  public:
   RunBackend(web::WebBackend& page, const PageRequests& asked) : page_(page), asked_(asked) {}
@@ -96,7 +106,18 @@ class RunBackend : public console::Backend {
     return page_.readKey();
   }
   double now() override { return page_.now(); }
-  std::int32_t hundredthsSinceMidnight() override { return page_.hundredthsSinceMidnight(); }
+  std::int32_t hundredthsSinceMidnight() override {
+    if (!timeOfDay_) return page_.hundredthsSinceMidnight();
+    // The world table's clock, on from its session by the game's own clock.
+    constexpr double HundredthsPerDay = 86400.0 * 100;
+    const double hundredths = std::floor((*timeOfDay_ + page_.now() - clockAtSession_) * 100);
+    return static_cast<std::int32_t>(std::fmod(hundredths, HundredthsPerDay));
+  }
+  // The time of day is `seconds` now (a world table's session).
+  void setTimeOfDay(double seconds) {
+    timeOfDay_ = seconds;
+    clockAtSession_ = page_.now();
+  }
   void sleepUntil(double deadline) override {
     stopIfAsked();
     page_.sleepUntil(deadline);
@@ -108,6 +129,8 @@ class RunBackend : public console::Backend {
     stopIfAsked();
     return key;
   }
+  // The page's shell paces a watched replay by its watcher's controls.
+  void enterPhase(console::RunPhase phase) override { page_.enterPhase(phase); }
 
  private:
   void stopIfAsked() const {
@@ -117,6 +140,8 @@ class RunBackend : public console::Backend {
   web::WebBackend& page_;
   const PageRequests& asked_;
   bool shown_ = false;
+  std::optional<double> timeOfDay_;
+  double clockAtSession_ = 0;
 };
 
 run::AudioOpener pageVoice() {
@@ -143,7 +168,7 @@ std::string finishMessage(run::Session& session, int status) {
   return message;
 }
 
-enum class Ending { ByItself, Stopped };
+enum class Ending { ByItself, Stopped, Watched };
 
 // One run on `page` until it ends or the page opens another: a game recorded as it goes,
 // its scores kept in `scores`, or the replay the page opened, against its own table.
@@ -161,6 +186,12 @@ Ending playRun(web::WebBackend& page, PageRequests& asked, const halloffame::Sco
   } else {
     run::Options options;
     options.record = RecordingPath;
+    char token[128] = {};
+    double timeOfDay = 0;
+    if (jsWorldSession(token, sizeof token, &timeOfDay) && replay::isSessionToken(token)) {
+      options.session = token;
+      backend.setTimeOfDay(timeOfDay);
+    }
     session = std::make_unique<run::Session>(options);
     session->setScoreStore(scores);
     jsRunBegins("game", RecordingPath);
@@ -170,7 +201,8 @@ Ending playRun(web::WebBackend& page, PageRequests& asked, const halloffame::Sco
   try {
     const int status = session->play(backend, pageVoice());
     problem = finishMessage(*session, status);
-    return Ending::ByItself;
+    // Escape, Q or the Stop button: back to the title.
+    return session->stoppedByWatcher() ? Ending::Watched : Ending::ByItself;
   } catch (const RunStopped&) {
     return Ending::Stopped;
   }
@@ -193,7 +225,8 @@ int main() {
     for (;;) {
       const bool replay = asked.opened.has_value();
       std::string problem;
-      if (playRun(page, asked, scores, problem) == Ending::Stopped) continue;
+      const Ending ending = playRun(page, asked, scores, problem);
+      if (ending != Ending::ByItself) continue;
       if (replay) {
         // Its last screen stays until a key starts a game or the page opens another run.
         jsRunEnds(problem.c_str());
@@ -224,8 +257,11 @@ namespace {
 // Wakes the run's wait (a key for it, which the next run drops) so that it stops.
 void stopTheRun() {
   requests->stop = true;
-  if (web::WebBackend* page = web::WebBackend::current())
+  if (web::WebBackend* page = web::WebBackend::current()) {
+    // A watched replay may be paused, its wait without end: it stops as its watcher stops it.
+    page->control(shell::Shell::WatchControl::Stop);
     page->keyDown(web::KeyDown{"Enter", "Enter", {}, false});
+  }
 }
 
 }  // namespace

@@ -177,11 +177,12 @@ TEST(ReplayRefused, NotAReplayOrAnotherVersionEndsWithStatusOne) {
     std::string message;
   } cases[] = {
       {"a score file", Fixture, "is not a Tarnwick replay"},
-      {"version 3", "tarnwick-replay 3\nscores none\n",
-       "is a replay of format version 3; this Tarnwick plays version 2"},
+      {"version 4", "tarnwick-replay 4\nscores none\n",
+       "is a replay of format version 4; this Tarnwick plays versions 2 to 3"},
       {"version 1", "tarnwick-replay 1\nscores none\n",
-       "is a replay of format version 1; this Tarnwick plays version 2, whose hall of fame "
-       "drops the keys typed before its prompts, so the run would not play the same: record it "
+       "is a replay of format version 1; this Tarnwick plays versions 2 to 3, whose hall of "
+       "fame drops the keys typed before its prompts, so the run would not play the same: record "
+       "it "
        "again"},
   };
   for (const auto& c : cases) {
@@ -217,13 +218,14 @@ TEST(ReplayLink, TheBinaryPrintsALinkThatHoldsTheRunOrRefuses) {
     ASSERT_EQ(result.out.back(), '\n');
     EXPECT_EQ(replay::replayOfLink(result.out.substr(0, result.out.size() - 1)), readBytes(golden));
   }
-  { std::ofstream(folder / "some.replay", std::ios::binary) << "tarnwick-replay 3\nscores none\n"; }
+  { std::ofstream(folder / "some.replay", std::ios::binary) << "tarnwick-replay 4\nscores none\n"; }
   const BinaryResult refused = runTarnwick({"--replay-link", "some.replay"}, folder.path());
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(
       refused.err,
-      "tarnwick: \"some.replay\" is a replay of format version 3; this Tarnwick plays version 2\n");
+      "tarnwick: \"some.replay\" is a replay of format version 4; this Tarnwick plays versions 2 "
+      "to 3\n");
 }
 
 // On the terminal: a run recorded with --record, ended by Escape on the summary. The

@@ -64,7 +64,7 @@ TEST_F(ReplayFile, WritesOneReadableLineAnInputWithEmptyPollsCompressed) {
              keyPoll(extendedKey(200)), keyPoll("\""), keyPoll(plainKey(0xe9)), queue(5),
              keyPoll(""), keyPoll(""), keyPoll(""), timer(0)});
   EXPECT_EQ(text,
-            "tarnwick-replay 2\n"
+            "tarnwick-replay 3\n"
             "scores none\n"
             "timer 43200.25\n"
             "idle 2\n"
@@ -78,6 +78,35 @@ TEST_F(ReplayFile, WritesOneReadableLineAnInputWithEmptyPollsCompressed) {
             "queue 5\n"
             "idle 3\n"
             "timer 0.00\n");
+}
+
+// A session goes on the line after the format line and comes back; a run of version 2 or
+// one without a session plays without one; the recorder refuses a token the reader would.
+TEST_F(ReplayFile, TheSessionComesBackAndAnOlderRunHasNone) {
+  const std::string token = "0123456789abcdefABCDEF-_9876543";
+  {
+    ReplayRecorder recorder(file(), std::string("\"ACE\",10\r\n"), token);
+    recorder.recordTimer(43200.25);
+  }
+  EXPECT_EQ(readBytes(file()).rfind("tarnwick-replay 3\nsession " + token + "\nscores ", 0), 0u);
+  ReplayPlayer player(file());
+  EXPECT_EQ(player.session(), token);
+  EXPECT_EQ(player.formatVersion(), 3);
+  EXPECT_EQ(player.scoreFileBytes(), "\"ACE\",10\r\n");
+  EXPECT_EQ(player.nextTimer(), 43200.25);
+
+  for (const char* text : {"tarnwick-replay 2\nscores none\ntimer 1.00\n",
+                           "tarnwick-replay 3\nscores none\ntimer 1.00\n"}) {
+    ReplayPlayer older = ReplayPlayer::fromText(text);
+    EXPECT_EQ(older.session(), std::nullopt) << text;
+    EXPECT_EQ(older.nextTimer(), 1.0) << text;
+  }
+  for (const char* bad : {"short", "0123456789abcdef!", "0123456789abcdef 01"}) {
+    EXPECT_THROW(ReplayRecorder(file("bad.replay"), std::nullopt, std::string(bad)),
+                 std::runtime_error)
+        << bad;
+    EXPECT_FALSE(std::filesystem::exists(file("bad.replay"))) << bad;
+  }
 }
 
 TEST_F(ReplayFile, EveryInputComesBackExactlyAndInOrder) {
@@ -125,7 +154,7 @@ TEST_F(ReplayFile, AKilledRunKeepsAllButItsLastEmptyPolls) {
   ReplayRecorder recorder(file(), std::nullopt);
   recordAll(recorder, {timer(1.5), keyPoll("s"), queue(2), keyPoll(""), keyPoll("")});
   // Still recording: what a killed run leaves on disk.
-  EXPECT_EQ(readBytes(file()), "tarnwick-replay 2\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
+  EXPECT_EQ(readBytes(file()), "tarnwick-replay 3\nscores none\ntimer 1.50\nkey \"s\"\nqueue 2\n");
   ReplayPlayer player(file());
   EXPECT_EQ(player.nextTimer(), 1.5);
   EXPECT_EQ(player.nextKey(), "s");
@@ -203,13 +232,26 @@ TEST(ReplayPlayerText, RefusesWhatIsNotAReplayOfThisVersion) {
       {"a longer magic word", "tarnwick-replayer 1\nscores none\n", "run is not a Tarnwick replay"},
       {"no version", "tarnwick-replay\nscores none\n",
        "run is not a Tarnwick replay (no format version)"},
-      {"a newer version", "tarnwick-replay 3\nscores none\n",
-       "run is a replay of format version 3; this Tarnwick plays version 2"},
+      {"a newer version", "tarnwick-replay 4\nscores none\n",
+       "run is a replay of format version 4; this Tarnwick plays versions 2 to 3"},
       {"version 1, whose hall of fame read keys typed ahead", "tarnwick-replay 1\nscores none\n",
-       "run is a replay of format version 1; this Tarnwick plays version 2, whose hall of fame "
-       "drops the keys typed before its prompts, so the run would not play the same: record it "
+       "run is a replay of format version 1; this Tarnwick plays versions 2 to 3, whose "
+       "hall of fame drops the keys typed before its prompts, so the run would not play the same: "
+       "record it "
        "again"},
       {"no scores line", "tarnwick-replay 2\n", "run has no scores line"},
+      {"a session in version 2", "tarnwick-replay 2\nsession 0123456789abcdef\nscores none\n",
+       "run line 2: the score file's snapshot (scores) must come first"},
+      {"a session too short", "tarnwick-replay 3\nsession 0123abc\nscores none\n",
+       "run line 2: cannot read the session \"0123abc\""},
+      {"a session with markup",
+       "tarnwick-replay 3\nsession <script>alert(1)</script>\nscores none\n",
+       "run line 2: cannot read the session \"<script>alert(1)</script>\""},
+      {"two sessions",
+       "tarnwick-replay 3\nsession 0123456789abcdef\nsession 0123456789abcdef\nscores none\n",
+       "run line 3: a second session line"},
+      {"a session after the scores", "tarnwick-replay 3\nscores none\nsession 0123456789abcdef\n",
+       "run line 3: unknown item \"session\""},
       {"an input before the scores", "tarnwick-replay 2\nkey \"s\"\n",
        "run line 2: the score file's snapshot (scores) must come first"},
       {"bad scores", "tarnwick-replay 2\nscores 12\n", "run line 2: cannot read the scores"},
@@ -465,7 +507,7 @@ TEST(ReplayRecorderFile, NeverWritesOverWhatIsNotAReplay) {
       EXPECT_EQ(c.why, nullptr) << "recorded over it";
       recorder.recordKey("s");
       EXPECT_TRUE(recorder.finish());
-      EXPECT_EQ(readBytes(file), "tarnwick-replay 2\nscores none\nkey \"s\"\n");
+      EXPECT_EQ(readBytes(file), "tarnwick-replay 3\nscores none\nkey \"s\"\n");
     } catch (const std::runtime_error& error) {
       ASSERT_NE(c.why, nullptr) << error.what();
       EXPECT_EQ(std::string(error.what()),

@@ -15,7 +15,7 @@ namespace {
 
 using console::Key;
 
-constexpr const char* Header = "tarnwick-replay 2\nscores none\n";
+constexpr const char* Header = "tarnwick-replay 3\nscores none\n";
 constexpr const char* LongestIdle = "idle 9223372036854775807\n";
 
 // The player as it was before waits could skip: every empty poll one by one.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -143,6 +144,45 @@ TEST_F(SessionTest, AReplaySavesIntoItsPrivateCopyNotTheFrontEndsStore) {
       << "the replay did not reach the hall of fame";
   EXPECT_TRUE(store.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(ScoreFileName));
+}
+
+// The replay playing and one dropped on the window to play next each keep a private score
+// folder; the way out from a signal removes every one alive, and the first one's end leaves
+// the second's still armed.
+TEST_F(SessionTest, EveryReplayAliveAtOnceHasItsFolderRemovedOnASignal) {
+  testing::TempDir temporary;
+  const char* previousTmp = std::getenv("TMPDIR");
+  const std::optional<std::string> savedTmp =
+      previousTmp ? std::optional<std::string>(previousTmp) : std::nullopt;
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  const auto folders = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+      found.push_back(entry.path());
+    return found;
+  };
+  Options options;
+  options.replay = std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests/replays/hall_of_fame.replay";
+  {
+    std::optional<Session> playing(std::in_place, options);
+    Session dropped(options);
+    EXPECT_EQ(folders().size(), 2u);
+    playing.reset();
+    EXPECT_EQ(folders().size(), 1u);
+    Session::removeReplayScoresNow();
+    EXPECT_TRUE(folders().empty()) << "the dropped replay's folder was left behind";
+  }
+  {
+    Session playing(options);
+    Session dropped(options);
+    Session::removeReplayScoresNow();
+    EXPECT_TRUE(folders().empty());
+  }
+  if (savedTmp) {
+    ::setenv("TMPDIR", savedTmp->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
 }
 
 // A replay the front end read itself (the page's) plays as the file would: to the golden

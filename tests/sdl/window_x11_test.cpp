@@ -70,7 +70,7 @@ class Xvfb {
   Display* display_ = nullptr;
 };
 
-// The first window named `title` under `root`, or 0.
+// The first window under `root` whose name starts with `title`, or 0.
 Window findWindow(Display* display, Window root, const char* title) {
   Window parent = 0, *children = nullptr;
   unsigned count = 0;
@@ -79,7 +79,8 @@ Window findWindow(Display* display, Window root, const char* title) {
   for (unsigned i = 0; i < count && found == 0; ++i) {
     char* name = nullptr;
     if (XFetchName(display, children[i], &name) && name != nullptr) {
-      if (std::strcmp(name, title) == 0) found = children[i];
+      // The title goes on with a watched replay's pace: "Tarnwick - replay x1".
+      if (std::strncmp(name, title, std::strlen(title)) == 0) found = children[i];
       XFree(name);
     }
     if (found == 0) found = findWindow(display, children[i], title);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace tarnwick::textmode {
 namespace {
@@ -35,6 +37,42 @@ TEST(PictureLayout, TheLargestWholeScaleOfTheBoxFitsCentred) {
   }
   // A 9-dot font's 720 x 400 keeps 4:3 as well.
   EXPECT_EQ(fitPicture(1920, 1080, 720), (PictureLayout{2, {240, 0, 1440, 1080}}));
+}
+
+TEST(PictureLayout, TheLargestBoxFitsCentredAtAnyScale) {
+  struct Case {
+    int width, height;
+    PictureLayout layout;
+  };
+  const Case cases[] = {
+      {640, 480, {1, {0, 0, 640, 480}}},
+      {1280, 960, {2, {0, 0, 1280, 960}}},
+      {1279, 960, {1, {0, 0, 1279, 959}}},    // no longer half the size for a pixel short
+      {1920, 922, {1, {345, 0, 1230, 922}}},  // a maximised browser: bars left and right
+      {1366, 622, {1, {268, 0, 830, 622}}},
+      {1170, 2400, {1, {0, 761, 1170, 877}}},  // a phone upright: bars above and below
+      {3840, 2160, {4, {480, 0, 2880, 2160}}},
+      {320, 240, {0, {0, 0, 320, 240}}},
+      {1, 1, {0, {0, 0, 1, 1}}},
+      {0, -5, {0, {0, 0, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(largestPicture(c.width, c.height, 640), c.layout) << c.width << "x" << c.height;
+  }
+  // Laid out in itself a box stays whole: the page makes its canvas the box, and the canvas
+  // is laid out again.
+  for (int width = 1; width <= 2000; width += 7) {
+    for (int height = 1; height <= 2000; height += 13) {
+      const PixelRect box = largestPicture(width, height, 640).box;
+      ASSERT_EQ(largestPicture(box.width, box.height, 640).box,
+                (PixelRect{0, 0, box.width, box.height}))
+          << width << "x" << height;
+      // 4:3 within a pixel, and no 4:3 box a pixel taller fits.
+      ASSERT_LE(std::abs(3 * box.width - 4 * box.height), 3) << width << "x" << height;
+      ASSERT_TRUE(box.height == height || (4 * (box.height + 1) + 2) / 3 > width)
+          << width << "x" << height;
+    }
+  }
 }
 
 // A picture of random colours from a small set, so that neighbouring rows often differ.
@@ -106,9 +144,77 @@ TEST(PictureScaler, RowsAreCrispButWhereTwoPictureRowsMeet) {
   }
 }
 
+TEST(PictureScaler, TheLargestFitGivesEachPicturePixelWholeOutputPixelsAndBlendsNone) {
+  // A picture whose every pixel names its own column and row, so that an output pixel
+  // tells which it copies, and a blend of two shows as a pixel off its row or column.
+  std::vector<std::uint32_t> picture(640 * 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x)
+      picture[static_cast<std::size_t>(y * 640 + x)] =
+          0xFF000000u | static_cast<std::uint32_t>(y << 10 | x);
+  // A maximised browser, a phone upright at 3 device pixels a CSS pixel, the same on its
+  // side, whole multiples, and a window smaller than the picture.
+  for (const auto& [width, height] :
+       {std::pair{1230, 922}, {1170, 877}, {1448, 1086}, {640, 480}, {1280, 960}, {500, 375}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    PictureScaler scaler(640, 400, PictureFit::Largest);
+    scaler.resize(width, height);
+    ASSERT_EQ(scaler.layout().box, (PixelRect{0, 0, width, height}));
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height), 0);
+    EXPECT_EQ(scaler.scale(picture, {0, 0, 640, 400}, out), (PixelRect{0, 0, width, height}));
+    std::vector<int> columnOf(static_cast<std::size_t>(width)),
+        rowOf(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = out[static_cast<std::size_t>(y * width + x)];
+        const int column = static_cast<int>(p & 0x3FF), row = static_cast<int>(p >> 10 & 0x3FF);
+        if (y == 0) columnOf[static_cast<std::size_t>(x)] = column;
+        if (x == 0) rowOf[static_cast<std::size_t>(y)] = row;
+        ASSERT_EQ(column, columnOf[static_cast<std::size_t>(x)]) << "at " << x << "," << y;
+        ASSERT_EQ(row, rowOf[static_cast<std::size_t>(y)]) << "at " << x << "," << y;
+      }
+    }
+    for (const auto& [name, of, sources] :
+         {std::tuple{"column", &columnOf, 640}, {"row", &rowOf, 400}}) {
+      const int outputs = static_cast<int>(of->size());
+      // In order, and each picture pixel the whole number of output pixels just below or
+      // above the ratio: at 1.92 columns a column, columns of 1 and 2, none of 3 or 0.
+      std::vector<int> lengths(static_cast<std::size_t>(sources), 0);
+      for (int o = 0; o < outputs; ++o) {
+        const int s = (*of)[static_cast<std::size_t>(o)];
+        ASSERT_TRUE(s >= 0 && s < sources) << name << " " << o;
+        if (o > 0) {
+          ASSERT_GE(s, (*of)[static_cast<std::size_t>(o - 1)]) << name << " " << o;
+        }
+        ++lengths[static_cast<std::size_t>(s)];
+      }
+      const int least = outputs / sources, most = (outputs + sources - 1) / sources;
+      for (int s = 0; s < sources; ++s) {
+        const int length = lengths[static_cast<std::size_t>(s)];
+        ASSERT_TRUE(length == least || length == most)
+            << "picture " << name << " " << s << " takes " << length << " output " << name << "s";
+      }
+      // The longer ones spread: where one in three or fewer takes the extra pixel, no two
+      // neighbours both do.
+      if (least >= 1 && most > least && 3 * (outputs - least * sources) <= sources) {
+        for (int s = 1; s < sources; ++s)
+          ASSERT_FALSE(lengths[static_cast<std::size_t>(s)] == most &&
+                       lengths[static_cast<std::size_t>(s - 1)] == most)
+              << name << "s " << s - 1 << " and " << s << " both take " << most;
+      }
+    }
+  }
+}
+
 TEST(PictureScaler, ChangedPartsScaledAloneGiveTheWholePicture) {
-  for (const auto& [width, height] : {std::pair{640, 480}, {1280, 960}, {1920, 1080}, {500, 700}}) {
-    PictureScaler scaler(640, 400);
+  for (const auto& [fit, width, height] : {std::tuple{PictureFit::WholeMultiple, 640, 480},
+                                           {PictureFit::WholeMultiple, 1280, 960},
+                                           {PictureFit::WholeMultiple, 1920, 1080},
+                                           {PictureFit::WholeMultiple, 500, 700},
+                                           {PictureFit::Largest, 1920, 922},
+                                           {PictureFit::Largest, 1170, 2400},
+                                           {PictureFit::Largest, 500, 700}}) {
+    PictureScaler scaler(640, 400, fit);
     scaler.resize(width, height);
     std::vector<std::uint32_t> picture = randomPicture(640, 400, 1);
     std::vector<std::uint32_t> byParts(static_cast<std::size_t>(width * height), 0);

@@ -81,13 +81,21 @@ export async function launchBrowser(origin, viewport = { width: 1400, height: 11
   };
 }
 
-// A page of the context, its console errors and uncaught exceptions collected.
+// The page's question whether a world table serves it, answered 404 by any other server (or
+// not at all, offline): the one console error a page served so is expected to have.
+function worldTableProbe(message) {
+  return /^Failed to load resource/.test(message.text()) &&
+         /\/api\/table\?limit=1$/.test(message.location().url || "");
+}
+
+// A page of the context, its console errors (but the world table's question) and uncaught
+// exceptions collected.
 export async function openPage(context, origin) {
   const page = context.pages()[0] && context.pages()[0].url() === "about:blank"
     ? context.pages()[0] : await context.newPage();
   const errors = [];
   page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
+    if (message.type() === "error" && !worldTableProbe(message)) errors.push(message.text());
   });
   page.on("pageerror", (error) => errors.push(String(error)));
   await page.goto(`${origin}/`);

@@ -19,9 +19,9 @@ const screenshots = process.env.TARNWICK_WEB_SCREENSHOTS;  // where to keep the 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Each test with a server and a browser of its own: its own requests, empty storage.
-async function withBrowser(body, viewport) {
+async function withBrowser(body, viewport, device = {}) {
   const server = await serveSite();
-  const browser = await launchBrowser(server.origin, viewport);
+  const browser = await launchBrowser(server.origin, viewport, { device });
   try {
     await body({ ...browser, server });
   } finally {
@@ -37,21 +37,33 @@ async function screenCells(page) {
     Array.from(HEAPU8.subarray(Module._web_screen_cells(), Module._web_screen_cells() + 6000)));
 }
 
-// A screenshot of the canvas against the picture the window's renderer makes of the same
-// screen from the PSF font itself (web_reference_picture).
+// The canvas as the screen shows it (cut from a screenshot of the page, in device pixels)
+// against the picture the window's renderer makes of the same screen from the PSF font
+// itself (web_reference_picture).
 async function matchesReference(page, name) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "tarnwick-picture-"));
   try {
-    const size = await page.evaluate(() => [document.getElementById("screen").width,
-                                            document.getElementById("screen").height]);
+    // The canvas's place on the screen in device pixels (its CSS box is counted in 1/64 CSS
+    // pixels), and its size.
+    const place = await page.evaluate(() => {
+      const canvas = document.getElementById("screen"), box = canvas.getBoundingClientRect();
+      return [Math.round(box.x * devicePixelRatio), Math.round(box.y * devicePixelRatio),
+              canvas.width, canvas.height];
+    });
+    const size = place.slice(2);
     const cells = await screenCells(page);
-    const shot = await page.locator("#screen").screenshot();
+    const whole = readPng(await page.screenshot());
     assert.deepEqual(await screenCells(page), cells, `${name}: the screen changed meanwhile`);
     if (screenshots) await page.screenshot({ path: path.join(screenshots, `web-${name}.png`) });
     fs.writeFileSync(path.join(work, "cells"), Buffer.from(cells));
     execFileSync(referenceTool, [path.join(work, "cells"), String(size[0]), String(size[1]),
                                  path.join(work, "reference.png")]);
-    const seen = readPng(shot), wanted = readPng(fs.readFileSync(path.join(work, "reference.png")));
+    const seen = { width: size[0], height: size[1], pixels: new Uint32Array(size[0] * size[1]) };
+    for (let y = 0; y < size[1]; ++y)
+      seen.pixels.set(whole.pixels.subarray((place[1] + y) * whole.width + place[0],
+                                            (place[1] + y) * whole.width + place[0] + size[0]),
+                      y * size[0]);
+    const wanted = readPng(fs.readFileSync(path.join(work, "reference.png")));
     assert.deepEqual([seen.width, seen.height], [wanted.width, wanted.height], name);
     let differing = 0, first = -1;
     for (let i = 0; i < wanted.pixels.length; ++i) {
@@ -129,7 +141,7 @@ async function enterAndLeave(page, name, answer = "n") {
 }
 
 describe("the page", { concurrency: 6 }, () => {
-  test("loads its own files with no console error, shows the title menu, plays offline", async () => {
+  test("loads its own files (and asks whether a world table serves it) with no console error, shows the title menu, plays offline", async () => {
     await withBrowser(async ({ context, server }) => {
       const asked = server.requests.length;
       const { page, errors } = await openPage(context, server.origin);
@@ -145,7 +157,8 @@ describe("the page", { concurrency: 6 }, () => {
       await page.evaluate(() => navigator.serviceWorker.ready);
       await sleep(300);
       const files = [...new Set(server.requests.slice(asked).map((request) => request.path))].sort();
-      assert.deepEqual(files, ["/", "/default8x16.glyphs", "/service-worker.js", "/tarnwick-192.png",
+      // And whether a world table serves it (tarnwick-server answers /api/table; here none).
+      assert.deepEqual(files, ["/", "/api/table", "/default8x16.glyphs", "/service-worker.js", "/tarnwick-192.png",
                                "/tarnwick-512.png", "/tarnwick.js", "/tarnwick.wasm",
                                "/tarnwick.webmanifest"]);
       const hint = await page.textContent("#hint");
@@ -160,29 +173,165 @@ describe("the page", { concurrency: 6 }, () => {
     });
   });
 
-  test("the canvas shows the window's picture of the screen, pixel for pixel", async () => {
-    // A 4:3 box twice the 640 x 480 picture, and once (the window's 1:1 at a small window).
-    for (const [viewport, scale] of [[{ width: 1400, height: 1100 }, 2], [{ width: 800, height: 600 }, 1]]) {
+  test("the canvas shows the window's renderer's picture of the screen, pixel for pixel", async () => {
+    // The largest 4:3 box in the room the hint line leaves, each picture pixel on whole device
+    // pixels: 1400 x 1050 at 1400 x 1100 (the hint line under it), 867 x 650 at 1366 x 650
+    // (the hint line beside it; columns of 1 and 2 device pixels), and a phone upright at 3
+    // device pixels a CSS pixel (1170 x 877 cut to whole CSS pixels: a bar of two columns).
+    const cases = [
+      { viewport: { width: 1400, height: 1100 }, picture: [1400, 1050] },
+      { viewport: { width: 1366, height: 650 }, picture: [867, 650] },
+      { viewport: { width: 390, height: 844 }, picture: [1170, 876],
+        device: { deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+    ];
+    for (const { viewport, picture, device } of cases) {
+      const name = `${viewport.width}x${viewport.height}`;
       await withBrowser(async ({ context, server }) => {
         const { page, errors } = await openPage(context, server.origin);
         const canvas = await page.evaluate(() => {
           const element = document.getElementById("screen"), box = element.getBoundingClientRect();
-          return { width: element.width, height: element.height, box: [box.x, box.y, box.width, box.height] };
+          return { size: [element.width, element.height], ratio: devicePixelRatio,
+                   box: [box.x, box.y, box.width, box.height] };
         });
-        assert.equal(canvas.width, 640 * scale, "the largest whole scale that fits");
-        assert.equal(canvas.height, 480 * scale, "4:3");
-        // One canvas pixel on one screen pixel, on whole pixels: no resampling, no blur.
-        assert.deepEqual(canvas.box.slice(2), [canvas.width, canvas.height]);
-        assert.ok(canvas.box.every(Number.isInteger), `placed at ${canvas.box}`);
-        await matchesReference(page, `title-${scale}x`);
+        assert.deepEqual(canvas.size, picture, `${name}: the largest 4:3 box that fits`);
+        // One canvas pixel on one device pixel, on whole device pixels: no resampling, no blur
+        // (to within the 1/64 CSS pixel that the browser's layout counts in).
+        const devicePixels = canvas.box.map((value) => value * canvas.ratio);
+        const unit = canvas.ratio / 64 + 1e-6;
+        assert.ok(devicePixels.every((value) => Math.abs(value - Math.round(value)) <= unit),
+                  `${name}: placed at ${devicePixels} device pixels`);
+        assert.deepEqual(devicePixels.slice(2).map(Math.round), picture, name);
+        await matchesReference(page, `title-${name}`);
 
         // The pit's colours too (the title's are greys).
         await startGame(page);
         await pausePit(page);
-        await matchesReference(page, `pit-${scale}x`);
+        await matchesReference(page, `pit-${name}`);
         assert.deepEqual(errors, []);
-      }, viewport);
+      }, viewport, device);
     }
+  });
+
+  test("the picture fills each viewport, centred, and is placed again as it turns and zooms", async () => {
+    // The canvas and the hint line's parts, in CSS pixels.
+    const layoutOf = (page) => page.evaluate(() => {
+      const rect = (element) => {
+        const box = element.getBoundingClientRect();
+        return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+      };
+      const canvas = document.getElementById("screen"), hint = document.getElementById("hint");
+      const pad = document.getElementById("pad");  // the touch pad, where it shows
+      return {
+        pad: pad && pad.offsetParent !== null ? rect(pad) : null,
+        viewport: [document.documentElement.clientWidth, document.documentElement.clientHeight],
+        ratio: devicePixelRatio, backing: [canvas.width, canvas.height], canvas: rect(canvas),
+        hint: rect(hint), hintOverflows: hint.scrollHeight > hint.clientHeight + 1,
+        parts: [...hint.children].filter((part) => part.offsetParent !== null).map((part) => ({
+          id: part.id, ...rect(part), cut: part.scrollWidth > part.clientWidth + 1,
+        })),
+      };
+    });
+    // `kept`: CSS pixels at the foot kept for something else (reserve).
+    const check = (layout, name, kept = 0) => {
+      const [width, height] = layout.viewport, { canvas, hint } = layout;
+      const inside = (box) => box.left >= -0.01 && box.top >= -0.01 && box.right <= width + 0.01 &&
+                              box.bottom <= height + 0.01;
+      assert.ok(inside(canvas), `${name}: the canvas at ${JSON.stringify(canvas)}`);
+      const cssSize = [canvas.right - canvas.left, canvas.bottom - canvas.top];
+      assert.deepEqual(cssSize.map((value) => Math.round(value * layout.ratio)), layout.backing,
+                       `${name}: the backing is the CSS size times the device pixel ratio`);
+      // At least 90 % of the largest 4:3 picture that fits in the viewport.
+      const largestHeight = Math.min(height - kept, width * 3 / 4);
+      assert.ok(cssSize[1] >= 0.9 * largestHeight,
+                `${name}: ${cssSize} for a largest 4:3 of ${largestHeight * 4 / 3} x ${largestHeight}`);
+      // Centred in what the hint line and the touch pad leave: across up to the pad's
+      // column on its right, down to the hint line or the pad's band under it.
+      const below = [hint, layout.pad].filter((box) => box && box.top >= canvas.bottom - 0.01);
+      const bottom = Math.min(height, ...below.map((box) => box.top));
+      const right = layout.pad && layout.pad.left >= canvas.right - 0.01 ? layout.pad.left : width;
+      assert.ok(Math.abs(canvas.left - (right - canvas.right)) <= 1, `${name}: not centred across`);
+      assert.ok(Math.abs(canvas.top - (bottom - canvas.bottom)) <= 1, `${name}: not centred down`);
+      // The hint line and every control whole in the viewport, none over the picture.
+      assert.ok(!layout.hintOverflows, `${name}: the hint line overflows`);
+      for (const part of layout.parts) {
+        assert.ok(inside(part), `${name}: ${part.id || "a part"} of the hint line at ${JSON.stringify(part)}`);
+        // Beside a touch pad's column the hint's words alone may be cut short, for the
+        // picture's height; its buttons never.
+        const padBeside = layout.pad && layout.pad.left >= canvas.right - 0.01;
+        assert.ok(!part.cut || (padBeside && part.id === "keys"), `${name}: ${part.id} is cut`);
+        const over = part.left < canvas.right && part.right > canvas.left &&
+                     part.top < canvas.bottom && part.bottom > canvas.top;
+        assert.ok(!over, `${name}: ${part.id} lies over the picture`);
+      }
+      return cssSize;
+    };
+    // Waits until the page has placed the picture for what the browser is now.
+    const settled = async (page, name, kept = 0) => {
+      await page.waitForFunction(() => {
+        const canvas = document.getElementById("screen"), box = canvas.getBoundingClientRect();
+        return Math.round(box.width * devicePixelRatio) === canvas.width &&
+               Math.round(box.height * devicePixelRatio) === canvas.height &&
+               box.right <= document.documentElement.clientWidth + 0.01 &&
+               box.bottom <= document.documentElement.clientHeight + 0.01;
+      }, null, { timeout: 60000 });
+      return check(await layoutOf(page), name, kept);
+    };
+    const phone = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    const cases = [
+      { viewport: { width: 1920, height: 950 } },
+      { viewport: { width: 1366, height: 650 } },
+      { viewport: { width: 390, height: 844 }, device: phone, turned: { width: 844, height: 390 } },
+      { viewport: { width: 844, height: 390 }, turned: { width: 390, height: 844 } },
+    ];
+    for (const { viewport, device, turned } of cases) {
+      const name = `${viewport.width}x${viewport.height}${device ? " at 3 dppx" : ""}`;
+      await withBrowser(async ({ context, server }) => {
+        const { page, errors } = await openPage(context, server.origin);
+        await settled(page, name);
+        if (turned) {
+          await page.setViewportSize(turned);
+          await settled(page, `${name}, turned to ${turned.width}x${turned.height}`);
+          await page.setViewportSize(viewport);
+          await settled(page, `${name}, turned back`);
+        }
+        assert.deepEqual(errors, []);
+      }, viewport, device);
+    }
+
+    // A band kept for something else (an on-screen pad): the picture and the hint line
+    // leave it, and the page says where the picture went.
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await settled(page, "390x844");
+      const told = await page.evaluate(() => new Promise((resolve) => {
+        addEventListener("tarnwick-layout", (event) => resolve(event.detail), { once: true });
+        Module.web.reserve({ bottom: 400 });
+      }));
+      const kept = await settled(page, "390x844 with 400 pixels kept below", 400);
+      const layout = await layoutOf(page);
+      assert.ok(layout.canvas.bottom <= 444 + 0.01 && layout.hint.bottom <= 444 + 0.01,
+                `the band is not kept: ${JSON.stringify(layout)}`);
+      assert.ok(kept[1] >= 0.9 * Math.min(444 - (layout.hint.bottom - layout.hint.top), 390 * 3 / 4),
+                `${kept} in the room left`);
+      assert.deepEqual([told.picture.left, told.picture.top, told.picture.width, told.picture.height]
+                         .map((value) => Math.round(value)),
+                       [layout.canvas.left, layout.canvas.top, ...kept].map((value) => Math.round(value)));
+      assert.deepEqual(errors, []);
+    }, { width: 390, height: 844 });
+
+    // Another device pixel ratio with the viewport (DevTools' emulation sends the page no
+    // event for the ratio alone): the backing follows the ratio, the CSS size the viewport.
+    await withBrowser(async ({ context, server }) => {
+      const { page, errors } = await openPage(context, server.origin);
+      await settled(page, "1366x650");
+      const devtools = await context.newCDPSession(page);
+      await devtools.send("Emulation.setDeviceMetricsOverride",
+                          { width: 1300, height: 650, deviceScaleFactor: 2, mobile: false });
+      await page.waitForFunction(() => devicePixelRatio === 2);
+      const after = await settled(page, "1300x650 at 2 dppx");
+      assert.equal((await layoutOf(page)).backing[1], 2 * Math.round(after[1]), `${after}`);
+      assert.deepEqual(errors, []);
+    }, { width: 1366, height: 650 });
   });
 
   test("keys typed start a game, the level count rises, and the sound starts and stops", async () => {

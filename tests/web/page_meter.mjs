@@ -4,12 +4,15 @@
 // the sound started and in a pit at the default pace: the page's main thread (DevTools
 // Performance.getMetrics TaskDuration and ScriptDuration), its renderer process (ProcessTime)
 // and all of Chromium's processes. Each beside its floor measured in the same run: a blank
-// page in the same browser and viewport. Every phase runs in N rounds, turn about; the
-// medians are shown.
+// page in the same browser and viewport. And the pit beside a second floor, the browser's own
+// cost of showing anything at the pit's pace: a blank page whose one line of text changes as
+// often as the pit's turns came (its frames, each of a few pixels). Every phase runs in N
+// rounds, turn about; the medians are shown.
 //
 //   TARNWICK_WEB_SITE=build-web node tests/web/page_meter.mjs [--seconds S] [--loads N]
 //       [--rounds N]                rounds of the phases (default 3)
-//       [--width W --height H]      the browser's viewport (default 1400 x 1100: a 1280 x 960 picture)
+//       [--width W --height H]      the browser's viewport (default 1280 x 988: a 1280 x 960
+//                                   picture over the hint line's 28 pixels)
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -23,7 +26,7 @@ const option = (name, fallback) => {
 const phaseSeconds = option("--seconds", 10);
 const loads = option("--loads", 7);
 const rounds = option("--rounds", 3);
-const viewport = { width: option("--width", 1400), height: option("--height", 1100) };
+const viewport = { width: option("--width", 1280), height: option("--height", 988) };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ticksPerSecond = 100;  // USER_HZ: /proc's CPU times
 
@@ -74,6 +77,24 @@ async function measure(page, profile, seconds) {
   };
 }
 
+// A blank page whose one line of text changes `perSecond` times a second: what the browser
+// spends on frames alone at that pace.
+async function framesAtPace(perSecond) {
+  const browser = await launchBrowser(server.origin, viewport);
+  const page = await browser.context.newPage();
+  await page.goto("about:blank");
+  await page.evaluate((period) => {
+    const line = document.body.appendChild(document.createElement("div"));
+    let count = 0;
+    setInterval(() => { line.textContent = String(++count); }, period);
+  }, 1000 / perSecond);
+  await sleep(1000);
+  const cost = await measure(page, browser.profile, phaseSeconds);
+  cost.pace = perSecond;
+  await browser.close();
+  return cost;
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The medians of a phase's rounds, and each beside the blank page's.
@@ -113,7 +134,7 @@ firstFrames.sort((a, b) => a - b);
 console.log(`first frame: median ${firstFrames[Math.floor(loads / 2)].toFixed(0)} ms after the ` +
             `start of loading (${firstFrames.map((t) => t.toFixed(0)).join(", ")} ms)`);
 
-const phases = { blank: [], title: [], sound: [], pit: [] };
+const phases = { blank: [], title: [], sound: [], pit: [], frames: [] };
 let pitLevels = "";
 for (let round = 0; round < rounds; ++round) {
   {
@@ -149,6 +170,7 @@ for (let round = 0; round < rounds; ++round) {
       phases.sound.push(sound);
       phases.pit.push(inPit);
       pitLevels += ` ${startLevel}-${endLevel}`;
+      phases.frames.push(await framesAtPace((endLevel - startLevel) / phaseSeconds));
       break;
     }
     console.log("the ship was lost during the phase; again");
@@ -159,4 +181,10 @@ report(`blank page, ${each}`, phases.blank, null);
 report(`title menu, ${each}`, phases.title, phases.blank);
 report(`title menu with the sound started, ${each}`, phases.sound, phases.blank);
 report(`in a pit at the default pace, ${each} (levels${pitLevels})`, phases.pit, phases.blank);
+const pace = median(phases.frames.map((run) => run.pace));
+report(`a blank page changing a line ${pace.toFixed(1)} times a second (the pit's pace), ${each}`,
+       phases.frames, phases.blank);
+const pit = median(phases.pit.map((run) => run.chromium));
+const frames = median(phases.frames.map((run) => run.chromium));
+console.log(`in a pit, all of Chromium: ${(pit / frames).toFixed(2)} x the frames alone at its pace`);
 await server.close();

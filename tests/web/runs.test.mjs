@@ -253,7 +253,7 @@ describe("the page's runs", { concurrency: 4 }, () => {
         "scores.replay": Buffer.from('"ANN",5200\r\n'),
         "empty.replay": Buffer.from(""),
         "version-1.replay": Buffer.from("tarnwick-replay 1\nscores none\n"),
-        "version-3.replay": Buffer.from("tarnwick-replay 3\nscores none\n"),
+        "version-4.replay": Buffer.from("tarnwick-replay 4\nscores none\n"),
         "damaged.replay": Buffer.from("tarnwick-replay 2\nscores none\ntimer 36000.00\nkey q\n"),
         "unknown.replay": Buffer.from("tarnwick-replay 2\nscores none\nwarp 9\n"),
         "long-line.replay": Buffer.from(`tarnwick-replay 2\nscores none\nkey "${"a".repeat(300000)}"\n`),

@@ -132,9 +132,9 @@ TEST(RunVerifier, ABudgetSpentRefusesTheRun) {
     RunBudget budget;
     const char* refusal;
   } cases[] = {
-      {"inputs", {100, 1e9, 1e9}, "the run takes more than 100 inputs"},
-      {"virtual time", {1'000'000'000, 1.0, 1e9}, "the run plays for longer than 1 seconds"},
-      {"cpu time", {1'000'000'000, 1e9, 0.0}, "the run takes more than 0 seconds"},
+      {"inputs", {100, 1e9, 1e9, {}}, "the run takes more than 100 inputs"},
+      {"virtual time", {1'000'000'000, 1.0, 1e9, {}}, "the run plays for longer than 1 seconds"},
+      {"cpu time", {1'000'000'000, 1e9, 0.0, {}}, "the run takes more than 0 seconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,8 @@
 
 #include "replay/replay_deflate.h"
 #include "server/run_verifier.h"
+#include "server/world_store.h"
+#include "session_run.h"
 #include "support/temp_dir.h"
 #include "world_harness.h"
 
@@ -148,6 +152,9 @@ TEST_P(WorldServer, RanksKeepTiesInTheOrderTheyCame) {
       {"?limit=101", 400, {}},
       {"?offset=-1", 400, {}},
       {"?limit=2x", 400, {}},
+      {"?kind=verified", 200, {"FIRST", "SECOND", "THIRD", "FOURTH"}},
+      {"?kind=live", 200, {}},
+      {"?kind=best", 400, {}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.query);
@@ -161,6 +168,149 @@ TEST_P(WorldServer, RanksKeepTiesInTheOrderTheyCame) {
       EXPECT_EQ(seen, page.names);
     }
   }
+}
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A session from the server: its token and the server's time when it was issued.
+struct Session {
+  std::string token;
+  double serverTime = 0;
+  double timeOfDay() const { return std::fmod(serverTime, 86400.0); }
+};
+
+Session startSession(std::uint16_t port) {
+  const HttpAnswer answer = post(port, "/api/sessions", "");
+  EXPECT_EQ(answer.status, 201) << answer.body;
+  Session session{jsonField(answer.body, "session").value_or(""),
+                  std::stod(jsonField(answer.body, "serverTime").value_or("0"))};
+  EXPECT_TRUE(replay::isSessionToken(session.token)) << answer.body;
+  EXPECT_NEAR(session.serverTime, wallSeconds(), 5.0);
+  return session;
+}
+
+// Once the server's clock has passed the end of `run` as its timer reads show it, from
+// `session` on: a run sent sooner shows more play than there was time for.
+void waitForTheEndOf(const std::string& run, const Session& session, double more = 0.2) {
+  const server::Verdict verdict = server::verifyRun(run);
+  ASSERT_TRUE(verdict.run) << verdict.refusal;
+  const double end = session.serverTime + verdict.pace.playingSeconds() + more;
+  while (wallSeconds() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST_P(WorldServer, ASessionRunIsSeededLiveOnceOnTimeAndAtItsTurnsPace) {
+  // Two servers on one store: a session issued by one is known to the other. The second
+  // allows no time after a run's own playing time.
+  const auto server = start();
+  const auto strict = start({"--session-grace", "0"});
+  const Session first = startSession(server->port());
+  const Session jumping = startSession(server->port());
+  const Session late = startSession(strict->port());
+  EXPECT_NE(first.token, jumping.token);
+
+  const std::string live = sessionRun(first.token, first.timeOfDay(), "ANN");
+  const std::string reused = sessionRun(first.token, first.timeOfDay(), "BOB");
+  const std::string jumped = sessionRun(jumping.token, jumping.timeOfDay(), "JUMP", 1.0);
+  const std::string tooOld = sessionRun(late.token, late.timeOfDay(), "OLD");
+  const std::string unknown =
+      sessionRun("0123456789abcdef0123456789abcdef", first.timeOfDay(), "UNK");
+  ASSERT_EQ(replay::ReplayPlayer::fromText(live).session(), first.token);
+  for (const std::string* run : {&live, &reused, &jumped, &unknown})
+    waitForTheEndOf(*run, *run == jumped ? jumping : first);
+
+  const struct Case {
+    const char* what;
+    const std::string& run;
+    std::uint16_t port;
+    const char* kind;
+    std::string notLive;  // a part of the reason
+  } cases[] = {
+      {"the first run of a session", live, server->port(), "seeded live", ""},
+      {"a session used again", reused, server->port(), "verified", server::SessionUnknownOrUsed},
+      {"a session never issued", unknown, server->port(), "verified", server::SessionUnknownOrUsed},
+      {"timer reads that jump", jumped, server->port(), "verified",
+       "s from the one before, but the turns between them take"},
+  };
+  std::map<std::string, std::string> ids;  // by name
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HttpAnswer answer = post(c.port, "/api/runs", c.run);
+    ASSERT_EQ(answer.status, 201) << answer.body;
+    EXPECT_EQ(jsonField(answer.body, "kind"), c.kind);
+    if (c.notLive.empty()) {
+      EXPECT_EQ(jsonField(answer.body, "notLive"), std::nullopt) << answer.body;
+    } else {
+      EXPECT_NE(jsonField(answer.body, "notLive").value_or("").find(c.notLive), std::string::npos)
+          << answer.body;
+    }
+    ids[jsonField(answer.body, "name").value_or("?")] = jsonField(answer.body, "id").value_or("?");
+  }
+  // Sent a second after its playing time, to the server that allows none.
+  waitForTheEndOf(tooOld, late, 1.0);
+  const HttpAnswer old = post(strict->port(), "/api/runs", tooOld);
+  ASSERT_EQ(old.status, 201) << old.body;
+  EXPECT_EQ(jsonField(old.body, "kind"), "verified");
+  EXPECT_NE(jsonField(old.body, "notLive").value_or("").find("s after its session, more than its"),
+            std::string::npos)
+      << old.body;
+
+  // Each kind alone, and the kind of every run.
+  const HttpAnswer liveTable = get(server->port(), "/api/table?kind=live");
+  EXPECT_EQ(jsonField(liveTable.body, "id"), ids["ANN"]) << liveTable.body;
+  EXPECT_EQ(liveTable.body.find("BOB"), std::string::npos) << liveTable.body;
+  const HttpAnswer verifiedTable = get(server->port(), "/api/table?kind=verified");
+  for (const char* name : {"BOB", "UNK", "JUMP", "OLD"})
+    EXPECT_NE(verifiedTable.body.find(name), std::string::npos) << name << verifiedTable.body;
+  EXPECT_EQ(verifiedTable.body.find("ANN"), std::string::npos) << verifiedTable.body;
+  EXPECT_EQ(jsonField(get(server->port(), "/api/runs/" + ids["ANN"]).body, "kind"), "seeded live");
+  EXPECT_EQ(jsonField(get(server->port(), "/api/runs/" + ids["BOB"]).body, "kind"), "verified");
+  const HttpAnswer page = get(server->port(), "/table?kind=live");
+  EXPECT_NE(page.body.find("<td>ANN</td>"), std::string::npos) << page.body;
+  EXPECT_NE(page.body.find("<td>seeded live</td>"), std::string::npos) << page.body;
+  EXPECT_EQ(page.body.find("<td>BOB</td>"), std::string::npos) << page.body;
+  EXPECT_EQ(get(server->port(), "/table?kind=some").status, 400);
+}
+
+// A table of schema version 1, made before there were sessions: migrated at start, its runs
+// kept as verified ones.
+TEST_P(WorldServer, ATableOfTheFirstSchemaIsMigratedAtStart) {
+  const bool postgres = GetParam() == Store::Postgres;
+  const std::string real = postgres ? "DOUBLE PRECISION" : "REAL";
+  const std::string schemaOne =
+      std::string("CREATE TABLE tarnwick_schema (version INTEGER NOT NULL);") +
+      (postgres ? "CREATE TABLE runs (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                : "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, ") +
+      "sha256 TEXT NOT NULL UNIQUE, score " + real +
+      " NOT NULL, pits INTEGER NOT NULL, depth INTEGER NOT NULL, name TEXT NOT NULL, " +
+      "name_typed " + (postgres ? "BOOLEAN" : "INTEGER") +
+      " NOT NULL, sent_at BIGINT NOT NULL, replay " + (postgres ? "BYTEA" : "BLOB") +
+      " NOT NULL);"
+      "CREATE INDEX runs_by_rank ON runs (score DESC, id ASC);"
+      "INSERT INTO tarnwick_schema (version) VALUES (1);"
+      "INSERT INTO runs (sha256, score, pits, depth, name, name_typed, sent_at, replay) VALUES "
+      "('00', 7946, 1, 212, 'OLDTIMER', " +
+      (postgres ? "true" : "1") + ", 1798243200, 'x');";
+  const std::vector<std::string> options = store_->options();
+  const std::vector<std::string> tool =
+      postgres ? std::vector<std::string>{"psql",     "-q", "-v",     "ON_ERROR_STOP=1",
+                                          options[1], "-c", schemaOne}
+               : std::vector<std::string>{"sqlite3", options[1], schemaOne};
+  if (runCommand({"sh", "-c", "command -v " + tool[0]}) != 0)
+    GTEST_SKIP() << tool[0] << " is not installed";
+  ASSERT_EQ(runCommand(tool), 0);
+  const auto server = start();
+  const HttpAnswer table = get(server->port(), "/api/table");
+  EXPECT_EQ(jsonField(table.body, "name"), "OLDTIMER") << table.body;
+  EXPECT_EQ(jsonField(table.body, "kind"), "verified") << table.body;
+  EXPECT_EQ(post(server->port(), "/api/sessions", "").status, 201);
+  const HttpAnswer sent = post(server->port(), "/api/runs", golden());
+  EXPECT_EQ(sent.status, 201) << sent.body;
+  EXPECT_EQ(jsonField(sent.body, "rank"), "2") << sent.body;
+  // Started again, the table is of this version already.
+  server->stop(SIGTERM);
+  EXPECT_EQ(jsonField(get(start()->port(), "/api/table?kind=verified").body, "name"), "OLDTIMER");
 }
 
 TEST_P(WorldServer, AHostileNameStaysText) {
@@ -258,12 +408,15 @@ TEST_P(WorldServer, HostileBodiesAreRefusedAndTheServerStaysUp) {
   EXPECT_EQ(get(server->port(), "/api/table").status, 200);
 }
 
-TEST_P(WorldServer, AnAddressSendsSoManyRunsAMinute) {
-  const auto server = start({"--runs-per-minute", "3"});
+TEST_P(WorldServer, AnAddressSendsSoManyRunsAndStartsSoManySessionsAMinute) {
+  const auto server = start({"--runs-per-minute", "3", "--sessions-per-minute", "2"});
   std::vector<int> statuses;
   for (const char* name : {"A", "B", "C", "D"})
     statuses.push_back(post(server->port(), "/api/runs", runTyping(name)).status);
   EXPECT_EQ(statuses, (std::vector<int>{201, 201, 201, 429}));
+  std::vector<int> sessions;
+  for (int i = 0; i < 3; ++i) sessions.push_back(post(server->port(), "/api/sessions", "").status);
+  EXPECT_EQ(sessions, (std::vector<int>{201, 201, 429}));
   EXPECT_EQ(get(server->port(), "/api/table").status, 200) << "reading is not limited";
 }
 
@@ -412,6 +565,7 @@ TEST(WorldServerPage, WatchOpensThePageOnTheRunAndOnlyTheSitesFilesAreServed) {
   std::filesystem::create_directories(folder / "site/sub");
   writeBytes(folder / "site/index.html", "<p>the page</p>");
   writeBytes(folder / "site/sub/tarnwick.js", "// js");
+  writeBytes(folder / "site/tarnwick.webmanifest", "{}");
   writeBytes(folder / "site/.hidden", "hidden");
   writeBytes(folder / "secret", "secret");
   std::filesystem::create_symlink(folder / "secret", folder / "site/leak");
@@ -455,6 +609,9 @@ TEST(WorldServerPage, WatchOpensThePageOnTheRunAndOnlyTheSitesFilesAreServed) {
     }
   }
   EXPECT_NE(get(server.port(), "/sub/tarnwick.js").headers.find("text/javascript"),
+            std::string::npos);
+  // The page's manifest by its own type, as browsers expect of an installable page.
+  EXPECT_NE(get(server.port(), "/tarnwick.webmanifest").headers.find("application/manifest+json"),
             std::string::npos);
 }
 

@@ -1,8 +1,9 @@
-// The picture the browser page should show of a screen, made the window's way from Debian's
-// PSF font itself: what the page's screenshot is held to, pixel for pixel.
+// The picture the browser page should show of a screen, made with the window's renderer from
+// Debian's PSF font itself: what the page's screenshot is held to, pixel for pixel.
 //   web_reference_picture CELLS WIDTH HEIGHT OUT.png
 // CELLS holds the screen as the page's web_screen_cells gives it (code, foreground,
-// background for each of the 2000 cells); WIDTH x HEIGHT is the canvas, a 4:3 box.
+// background for each of the 2000 cells); WIDTH x HEIGHT is the canvas, a 4:3 box, filled
+// as the page fills it (PictureFit::Largest: each pixel a copy of the nearest, no blend).
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   textmode::TextRenderer text(std::move(*font.glyphs));
   text.update(screen, true);
   const int width = std::stoi(argv[2]), height = std::stoi(argv[3]);
-  textmode::PictureScaler scaler(text.width(), text.height());
+  textmode::PictureScaler scaler(text.width(), text.height(), textmode::PictureFit::Largest);
   scaler.resize(width, height);
   std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) * height, 0xFF000000u);
   scaler.scale(text.pixels(), {0, 0, text.width(), text.height()}, picture);
