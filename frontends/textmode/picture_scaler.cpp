@@ -117,6 +117,7 @@ PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const Pix
   const auto pitch = static_cast<std::size_t>(pictureWidth_);
   const PixelRect& box = layout_.box;
   const auto outputPitch = static_cast<std::size_t>(outputWidth_);
+  const bool wholeColumns = layout_.scale >= 1 && box.width == pictureWidth_ * layout_.scale;
   for (int y = top; y < bottom; ++y) {
     const RowSource& source = rows_[static_cast<std::size_t>(y - box.y)];
     const std::uint32_t* first = picture.data() + static_cast<std::size_t>(source.first) * pitch;
@@ -132,7 +133,7 @@ PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const Pix
         continue;
       }
     }
-    if (layout_.scale >= 1) {
+    if (wholeColumns) {
       // A whole scale: each picture column makes `scale` output columns in a row, so each
       // of its pixels is worked out once.
       const int k = layout_.scale;
