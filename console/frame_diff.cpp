@@ -1,6 +1,8 @@
 // The cell diff between the screen and what a front end last drew.
 #include "console/frame_diff.h"
 
+#include <cstring>
+
 #include "console/colours.h"
 
 namespace tarnwick::console {
@@ -23,15 +25,23 @@ inline ShownCell shown(const Cell& cell, bool blinkOn) {
 ShownCell shownCell(const Cell& cell, bool blinkOn) { return shown(cell, blinkOn); }
 
 std::span<const std::uint16_t> FrameDiff::update(const Screen& screen, bool blinkOn) {
+  static_assert(sizeof(Cell) == 3 && sizeof(ShownCell) == 3,
+                "a row of cells compares as its bytes with a row of shown cells");
   std::size_t count = 0;
   int blinking = 0;
-  for (std::size_t index = 0; index < CellCount; ++index) {
-    const Cell& cell = screen.cell(index);
-    if (cell.foreground >= colour::Blink) ++blinking;
-    const ShownCell wanted = shown(cell, blinkOn);
-    if (valid_ && drawn_[index] == wanted) continue;
-    drawn_[index] = wanted;
-    changed_[count++] = static_cast<std::uint16_t>(index);
+  for (std::size_t start = 0; start < CellCount; start += ScreenColumns) {
+    // A row whose bytes are what was drawn has no blinking cell (a shown foreground has no
+    // blink bit) and nothing new: most rows of most frames.
+    if (valid_ && std::memcmp(&screen.cell(start), &drawn_[start], ScreenColumns * 3) == 0)
+      continue;
+    for (std::size_t index = start; index < start + ScreenColumns; ++index) {
+      const Cell& cell = screen.cell(index);
+      if (cell.foreground >= colour::Blink) ++blinking;
+      const ShownCell wanted = shown(cell, blinkOn);
+      if (valid_ && drawn_[index] == wanted) continue;
+      drawn_[index] = wanted;
+      changed_[count++] = static_cast<std::uint16_t>(index);
+    }
   }
   blinkingCells_ = blinking;
   valid_ = true;

@@ -130,20 +130,22 @@ WindowBackend::~WindowBackend() {
 
 void WindowBackend::copyToSurface(std::span<const SDL_Rect> rects) {
   if (surface_ == nullptr || rects.empty()) return;
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-  const int width = scaler_.outputWidth();
-  const int bytesPerPixel = surface_->format->BytesPerPixel;
-  for (const SDL_Rect& r : rects) {
-    const std::uint32_t* from = output_.data() +
-                                static_cast<std::size_t>(r.y) * static_cast<std::size_t>(width) +
-                                static_cast<std::size_t>(r.x);
-    auto* to = static_cast<std::uint8_t*>(surface_->pixels) +
-               static_cast<std::ptrdiff_t>(r.y) * surface_->pitch +
-               static_cast<std::ptrdiff_t>(r.x) * bytesPerPixel;
-    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width * 4, surface_->format->format,
-                      to, surface_->pitch);
+  if (!direct_) {
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    const int width = scaler_.outputWidth();
+    const int bytesPerPixel = surface_->format->BytesPerPixel;
+    for (const SDL_Rect& r : rects) {
+      const std::uint32_t* from = output_.data() +
+                                  static_cast<std::size_t>(r.y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(r.x);
+      auto* to = static_cast<std::uint8_t*>(surface_->pixels) +
+                 static_cast<std::ptrdiff_t>(r.y) * surface_->pitch +
+                 static_cast<std::ptrdiff_t>(r.x) * bytesPerPixel;
+      SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width * 4,
+                        surface_->format->format, to, surface_->pitch);
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
@@ -151,13 +153,30 @@ void WindowBackend::redrawAll() {
   surfaceStale_ = false;
   exposed_ = false;
   surface_ = SDL_GetWindowSurface(window_);  // anew after a resize: the old one is gone
-  if (surface_ == nullptr) return;
+  if (surface_ == nullptr) {
+    if (direct_) output_.assign(pixels_.size(), Black);  // the old surface may be gone
+    direct_ = false;
+    pixels_ = output_;
+    return;
+  }
   scaler_.resize(surface_->w, surface_->h);
-  output_.assign(static_cast<std::size_t>(scaler_.outputWidth()) *
-                     static_cast<std::size_t>(scaler_.outputHeight()),
-                 Black);
+  const std::size_t count = static_cast<std::size_t>(scaler_.outputWidth()) *
+                            static_cast<std::size_t>(scaler_.outputHeight());
+  // A window whose own pixels are 32-bit 0x??RRGGBB rows without gaps (the usual X11 and
+  // Wayland surface) is drawn into directly: no copy of the picture, no conversion.
+  const std::uint32_t format = surface_->format->format;
+  direct_ = (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
+            !SDL_MUSTLOCK(surface_) && surface_->pitch == surface_->w * 4;
+  if (direct_) {
+    output_.clear();
+    pixels_ = std::span(static_cast<std::uint32_t*>(surface_->pixels), count);
+    std::fill(pixels_.begin(), pixels_.end(), Black);
+  } else {
+    output_.assign(count, Black);
+    pixels_ = output_;
+  }
   if (haveFrame() && !hidden()) text_.update(frame(), takeBlinkPhase());
-  scaler_.scale(text_.pixels(), textmode::PixelRect{0, 0, text_.width(), text_.height()}, output_);
+  scaler_.scale(text_.pixels(), textmode::PixelRect{0, 0, text_.width(), text_.height()}, pixels_);
   const SDL_Rect all{0, 0, scaler_.outputWidth(), scaler_.outputHeight()};
   copyToSurface(std::span(&all, 1));
 }
@@ -169,7 +188,7 @@ void WindowBackend::drawChanged(const console::Screen& frame, bool blinkOn) {
   }
   rects_.clear();
   for (const textmode::PixelRect& changed : text_.update(frame, blinkOn)) {
-    const textmode::PixelRect out = scaler_.scale(text_.pixels(), changed, output_);
+    const textmode::PixelRect out = scaler_.scale(text_.pixels(), changed, pixels_);
     if (!out.empty()) rects_.push_back(SDL_Rect{out.x, out.y, out.width, out.height});
   }
   copyToSurface(rects_);
@@ -179,14 +198,14 @@ std::vector<std::uint32_t> WindowBackend::picture() {
   if (haveFrame() && !blinkOn() && text_.blinkingCells() > 0) {
     // The screenshot shows the blinking cells; the window itself catches up at the next flip.
     for (const textmode::PixelRect& changed : text_.update(frame(), true))
-      scaler_.scale(text_.pixels(), changed, output_);
+      scaler_.scale(text_.pixels(), changed, pixels_);
     drewBlinkPhase(true);
   }
   const textmode::PixelRect& box = scaler_.layout().box;
   std::vector<std::uint32_t> pixels;
   pixels.reserve(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
   for (int y = box.y; y < box.y + box.height; ++y) {
-    const auto row = output_.begin() + static_cast<std::ptrdiff_t>(y) * scaler_.outputWidth();
+    const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * scaler_.outputWidth();
     pixels.insert(pixels.end(), row + box.x, row + box.x + box.width);
   }
   return pixels;

@@ -135,7 +135,9 @@ class WindowBackend : public shell::Shell {
   textmode::PictureScaler scaler_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
-  std::vector<std::uint32_t> output_;  // the window's pixels, 0xAARRGGBB
+  std::vector<std::uint32_t> output_;  // the picture, 0xAARRGGBB, where it is not drawn directly
+  std::span<std::uint32_t> pixels_;    // where the picture is drawn: the surface, or output_
+  bool direct_ = false;                // drawn in the surface's own pixels
   std::vector<SDL_Rect> rects_;
   SdlKeyReader reader_;
   std::optional<Gamepads> gamepads_;  // once the window is open; gone before SDL's video

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -18,9 +19,6 @@ using console::ScreenColumns;
 using console::ScrollRows;
 using console::ShownCell;
 
-// The background of a cell whose colours the writer does not know (erased by a terminal
-// that erases in its own colours).
-constexpr std::uint8_t UnknownBackground = 0xFF;
 // Cells the cursor may write over on its way to the next change: beyond this, a move is
 // always shorter.
 constexpr int MostWrittenOver = 4;
@@ -210,14 +208,6 @@ bool FrameWriter::wantsBold(int pc) const {
   return caps_.colours < 16 && pc >= console::colour::Bright && !caps_.bold.empty();
 }
 
-// Cells look alike when they show the same bytes in the same colours as drawn; a blank
-// cell's foreground does not show.
-std::uint32_t FrameWriter::look(const ShownCell& cell) const {
-  std::uint32_t background = cell.background;
-  if (background != UnknownBackground && caps_.colours == 0) background = 0;
-  return glyphLook_[static_cast<std::size_t>(cell.code * 16 + (cell.foreground & 15))] | background;
-}
-
 bool FrameWriter::writable(std::size_t index) const {
   // Where a glyph in the last column wraps at once, there it would scroll.
   const bool wrapsAtOnce = caps_.autoMargins && !caps_.lateWrap;
@@ -329,28 +319,40 @@ void FrameWriter::draw(State& state, const console::FrameDiff& diff,
   }
 }
 
-bool FrameWriter::changedCells(const State& state, const console::FrameDiff& diff,
+bool FrameWriter::changedCells(State& state, const console::FrameDiff& diff,
                                std::span<const std::uint16_t> candidates,
                                std::vector<std::uint16_t>& out, std::size_t enough) const {
   out.clear();
   for (const std::uint16_t index : candidates) {
-    const ShownCell& shown = state.picture[index];
+    ShownCell& shown = state.picture[index];
     const ShownCell& wanted = diff.drawn(index);
-    if (!(shown == wanted) && look(shown) != look(wanted)) {
-      out.push_back(index);
-      if (out.size() >= enough) return false;
+    if (shown == wanted) continue;
+    if (look(shown) == look(wanted)) {
+      shown = wanted;
+      continue;
     }
+    out.push_back(index);
+    if (out.size() >= enough) return false;
   }
   return true;
 }
 
-bool FrameWriter::changedCells(const State& state, const console::FrameDiff& diff,
+bool FrameWriter::changedCells(State& state, const console::FrameDiff& diff,
                                std::vector<std::uint16_t>& out, std::size_t enough) const {
   out.clear();
-  for (std::size_t index = 0; index < CellCount; ++index) {
-    const ShownCell& shown = state.picture[index];
-    const ShownCell& wanted = diff.drawn(index);
-    if (!(shown == wanted) && look(shown) != look(wanted)) {
+  for (std::size_t start = 0; start < CellCount; start += ScreenColumns) {
+    // A row the same to the byte has nothing to draw: most rows once the pit has scrolled.
+    if (std::memcmp(&state.picture[start], &diff.drawn(start), ScreenColumns * sizeof(ShownCell)) ==
+        0)
+      continue;
+    for (std::size_t index = start; index < start + ScreenColumns; ++index) {
+      ShownCell& shown = state.picture[index];
+      const ShownCell& wanted = diff.drawn(index);
+      if (shown == wanted) continue;
+      if (look(shown) == look(wanted)) {
+        shown = wanted;
+        continue;
+      }
       out.push_back(static_cast<std::uint16_t>(index));
       if (out.size() >= enough) return false;
     }
@@ -468,7 +470,7 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
       draw(trial_, diff, trialCells_, trialOut_);
       if (!surely) draw(state_, diff, cells_, out_);
       if (surely || trialOut_.size() < out_.size()) {
-        std::swap(state_, trial_);
+        state_ = trial_;  // the trial starts from state_ again next time
         std::swap(out_, trialOut_);
         scrolled_ = true;
       }

@@ -68,6 +68,10 @@ class FrameWriter {
     bool bold = false;
     bool alternate = false;
   };
+  // The background of a cell whose colours the writer does not know (erased by a terminal
+  // that erases in its own colours).
+  static constexpr std::uint8_t UnknownBackground = 0xFF;
+
   // What the terminal shows, its cursor and its attributes.
   struct State {
     std::array<console::ShownCell, console::CellCount> picture;
@@ -75,7 +79,14 @@ class FrameWriter {
     Attributes attributes;
   };
 
-  std::uint32_t look(const console::ShownCell& cell) const;
+  // Cells look alike when they show the same bytes in the same colours as drawn; a blank
+  // cell's foreground does not show.
+  std::uint32_t look(const console::ShownCell& cell) const {
+    std::uint32_t background = cell.background;
+    if (background != UnknownBackground && caps_.colours == 0) background = 0;
+    return glyphLook_[static_cast<std::size_t>(cell.code * 16 + (cell.foreground & 15))] |
+           background;
+  }
   void drawFull(const console::FrameDiff& diff);
   // Scrolls the region up a row; returns how many cells it drew on the way.
   std::size_t scroll(State& state, const console::FrameDiff& diff, std::string& out);
@@ -90,12 +101,12 @@ class FrameWriter {
   bool wantsBold(int pc) const;
   // The cells of `candidates` (every cell: all) whose look differs from the picture, in
   // `out`. Stops once `enough` are found and then returns false; true when `out` holds
-  // them all.
-  bool changedCells(const State& state, const console::FrameDiff& diff,
+  // them all. A cell that differs only where it does not show takes the frame's bytes in
+  // the picture, so that rows compare whole next time.
+  bool changedCells(State& state, const console::FrameDiff& diff,
                     std::span<const std::uint16_t> candidates, std::vector<std::uint16_t>& out,
                     std::size_t enough = std::numeric_limits<std::size_t>::max()) const;
-  bool changedCells(const State& state, const console::FrameDiff& diff,
-                    std::vector<std::uint16_t>& out,
+  bool changedCells(State& state, const console::FrameDiff& diff, std::vector<std::uint16_t>& out,
                     std::size_t enough = std::numeric_limits<std::size_t>::max()) const;
 
   TerminalCaps caps_;

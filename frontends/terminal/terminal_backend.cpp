@@ -23,6 +23,7 @@
 #include "console/blink.h"
 #include "console/cp437.h"
 #include "console/error_stop.h"
+#include "console/freezable_clock.h"
 #include "console/quoted_text.h"
 #include "console/time_of_day.h"
 #include "frontends/signals/ending_signals.h"
@@ -347,6 +348,8 @@ bool TerminalBackend::blockForEvents(double seconds) {
     limit = &timeout;
   }
   const int ready = ppoll(fds, signals::wakeDescriptor() >= 0 ? 2 : 1, limit, nullptr);
+  // Only a wait that returned normally says anything about the input.
+  quietSince_ = ready >= 0 && (fds[0].revents & POLLIN) == 0 ? console::steadyNanos() : 0;
   if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     // The terminal is gone: end as the hangup would.
     signals::raiseEndingSignal(SIGHUP);
@@ -354,9 +357,14 @@ bool TerminalBackend::blockForEvents(double seconds) {
   return ready != 0;  // a timeout: nothing came (an error: look anyway)
 }
 
+bool TerminalBackend::inputQuiet() const {
+  return quietSince_ != 0 && console::steadyNanos() - quietSince_ < QuietInputNanos;
+}
+
 void TerminalBackend::pumpEvents(bool readInput) {
   serviceEvents();
-  if (readInput) drainInput();
+  // A turn's polls after a wait that timed out would only read nothing.
+  if (readInput && !inputQuiet()) drainInput();
 }
 
 bool TerminalBackend::blockFor(double seconds, bool) { return blockForEvents(seconds); }

@@ -42,6 +42,10 @@ class TerminalBackend : public shell::Shell {
   // The wait for the rest of an escape sequence, in milliseconds, unless ESCDELAY says
   // otherwise.
   static constexpr int EscapeDelayMs = 25;
+  // How long a wait that saw no input vouches for it: reads within this time of it are
+  // left out (a key that comes meanwhile wakes the next wait at once). Beyond it, a loop
+  // that never waits reads again.
+  static constexpr std::int64_t QuietInputNanos = 10'000'000;
 
   // Takes over the terminal on standard input and output (alternate screen, no echo,
   // keys one at a time, hidden cursor). Throws TerminalUnavailable when it cannot: then
@@ -81,8 +85,12 @@ class TerminalBackend : public shell::Shell {
   // Reads what the terminal has sent so far into the decoder; whether anything came.
   bool readAvailable();
   // Blocks in ppoll on the terminal and the signal pipe for at most `seconds` (infinite:
-  // no limit); false when the time ran out with nothing come.
+  // no limit); false when the time ran out with nothing come. Notes whether the terminal
+  // had input.
   bool blockForEvents(double seconds);
+  // Whether the last wait saw no input on the terminal, and was recent enough to stand for
+  // it (QuietInputNanos).
+  bool inputQuiet() const;
   // Raw mode and the enter sequence; and back to the settings found and the leave sequence.
   void takeTerminal();
   void giveTerminalBack();
@@ -99,6 +107,9 @@ class TerminalBackend : public shell::Shell {
   bool printLastFrame_ = true;
   int rows_ = MinimumRows, columns_ = MinimumColumns;
   int escapeDelayMs_ = EscapeDelayMs;
+  // The steady time of the last wait that found no input on the terminal; 0: none since
+  // input came.
+  std::int64_t quietSince_ = 0;
 
   TerminfoEntry entry_;
   std::string enter_, leave_;

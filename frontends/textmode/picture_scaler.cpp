@@ -116,14 +116,40 @@ PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const Pix
   if (top < 0 || left < 0) return PixelRect{};
   const auto pitch = static_cast<std::size_t>(pictureWidth_);
   const PixelRect& box = layout_.box;
+  const auto outputPitch = static_cast<std::size_t>(outputWidth_);
+  const bool wholeColumns = layout_.scale >= 1 && box.width == pictureWidth_ * layout_.scale;
   for (int y = top; y < bottom; ++y) {
     const RowSource& source = rows_[static_cast<std::size_t>(y - box.y)];
     const std::uint32_t* first = picture.data() + static_cast<std::size_t>(source.first) * pitch;
     const std::uint32_t* second = picture.data() + static_cast<std::size_t>(source.second) * pitch;
-    std::uint32_t* out =
-        output.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(outputWidth_);
+    std::uint32_t* out = output.data() + static_cast<std::size_t>(y) * outputPitch;
     const int* column = columns_.data();
-    if (source.weight == 0) {
+    if (y > top) {
+      // A row that reads what the row above read is a copy of it: the scale repeats rows.
+      const RowSource& above = rows_[static_cast<std::size_t>(y - 1 - box.y)];
+      if (above.first == source.first && above.second == source.second &&
+          above.weight == source.weight) {
+        std::copy(out - outputPitch + left, out - outputPitch + right, out + left);
+        continue;
+      }
+    }
+    if (wholeColumns) {
+      // A whole scale: each picture column makes `scale` output columns in a row, so each
+      // of its pixels is worked out once.
+      const int k = layout_.scale;
+      std::uint32_t* to = out + left;
+      for (int s = (left - box.x) / k, end = (right - box.x) / k; s < end; ++s) {
+        const std::uint32_t pixel =
+            source.weight == 0 ? first[s] : mix(first[s], second[s], source.weight);
+        if (k == 2) {
+          to[0] = pixel;
+          to[1] = pixel;
+          to += 2;
+        } else {
+          to = std::fill_n(to, k, pixel);
+        }
+      }
+    } else if (source.weight == 0) {
       for (int x = left; x < right; ++x) out[x] = first[column[x - box.x]];
     } else {
       for (int x = left; x < right; ++x)

@@ -324,6 +324,32 @@ TEST(TerminalSession, CtrlZRestoresStopsAndRedrawsWithTheClockFrozen) {
   std::remove(log.c_str());
 }
 
+// A turn polls for a key and discards the rest right after a wait that timed out with
+// nothing typed: those polls must not read the terminal again, while a key typed between
+// turns is still read. 100 turns made about 300 reads when each poll read.
+TEST(TerminalSession, TurnsReadTheTerminalOnlyWhenTheWaitSawInput) {
+  const std::string log = tempPath("turns");
+  std::remove(log.c_str());
+  PtySession session({Probe, "turns", log}, "xterm-256color");
+  ASSERT_TRUE(session.pumpUntil([&] { return !readLines(log).empty(); }));
+  session.type("abc");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(session.pumpUntil([&] {
+    lines = readLines(log);
+    return !lines.empty() && lines.back().rfind("reads ", 0) == 0;
+  }));
+  const std::vector<std::string> keys(lines.begin() + 1, lines.end() - 1);
+  EXPECT_EQ(keys, (std::vector<std::string>{"61", "62", "63"}));
+  // The key's own read and the polls until the next quiet wait; a rare slow turn (the
+  // process put aside for long after its wait) may read once more.
+  const long reads = std::stol(lines.back().substr(6));
+  EXPECT_GE(reads, 1);
+  EXPECT_LE(reads, 10) << "turns read the terminal after waits that saw nothing";
+  session.type("q");
+  EXPECT_EQ(session.waitForEnd(), 0);
+  std::remove(log.c_str());
+}
+
 TEST(TerminalSession, TooSmallShowsWhatIsNeededAndFreezesTheClockUntilItFits) {
   const std::string log = tempPath("small");
   std::remove(log.c_str());

@@ -3,9 +3,10 @@
 // and on the same entry without rep, muted and with sound: bytes, write calls, frames, CPU
 // and wake-ups per turn of the first pit, and the peak memory, beside the floor program (a
 // loop on the same pty that waits a turn's time on its input and writes the same bytes a
-// turn, in one write) and beside the muted replay; the start: the time from exec to the title
-// on screen and the peak memory, muted and with sound tried; and the menu left alone: bytes,
-// CPU and wake-ups a second while it waits, with sound beside muted.
+// turn, in one write) and beside the muted replay, at the recorded pace and at speed 0; the
+// start: the time from exec to the title on screen and the peak memory, muted and with sound
+// tried; and the menu left alone: bytes, CPU and wake-ups a second while it waits, with sound
+// beside muted.
 //
 //   terminal_meter [--binary PATH] [--replay FILE] [--rounds N] [--starts N] [--idle SECONDS]
 //
@@ -448,6 +449,23 @@ void meterStarts(const std::string& binary, const std::string& label, bool mute,
               label.c_str(), titles[titles.size() / 2], starts, titles.front(), peak / 1024.0);
 }
 
+// A copy of the recording `from` in `to` whose player first sets speed `digit` on the speed
+// screen ("p", the digit) and then presses "s" at the title as recorded; false when it has
+// no "s" at the title.
+bool atSpeed(const std::string& from, char digit, const std::string& to) {
+  std::ifstream in(from);
+  std::ofstream out(to);
+  bool done = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!done && line == "key \"s\"") {
+      out << "key \"p\"\nkey \"" << digit << "\"\n";
+      done = true;
+    }
+    out << line << "\n";
+  }
+  return done && static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -498,6 +516,15 @@ int main(int argc, char** argv) {
                 false);
   } else {
     std::printf("xterm-256color, no rep     (tic could not compile the entry)\n");
+  }
+  // The same run at speed 0, the fastest pace: the speed screen opened from the title and
+  // "0" chosen before the start, every later key as recorded.
+  const std::string fastest = std::string(folder) + "/speed0.replay";
+  if (atSpeed(replay, '0', fastest)) {
+    meterReplay(binary, self, fastest, {"xterm-256color, speed 0", "xterm-256color", ""}, flight,
+                rounds, true);
+  } else {
+    std::printf("speed 0                    (the recording has no start at the title)\n");
   }
   std::printf("\n");
   if (idle > 0) meterIdle(binary, rounds, idle);

@@ -33,6 +33,22 @@ std::string hex(const Key& key) {
   return out;
 }
 
+constexpr int TurnsPlayed = 100;
+
+// The read calls this process has made (syscr), by one read of /proc/self/io: one look adds
+// the same number of calls each time.
+long readCalls() {
+  const int fd = open("/proc/self/io", O_RDONLY);
+  if (fd < 0) return -1;
+  char text[1024];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  const char* field = std::strstr(text, "syscr:");
+  return field != nullptr ? std::atol(field + 6) : -1;
+}
+
 void run(Backend& backend, const std::string& mode, const char* log, const char* shown) {
   if (mode == "frames") {
     // Each frame of the recording, the next one after any key but "q".
@@ -111,6 +127,33 @@ void run(Backend& backend, const std::string& mode, const char* log, const char*
       }
     }
   }
+  if (mode == "turns") {
+    // Turns as the game plays them, 10 ms each: a new frame, a key polled, the rest
+    // discarded, the wait to the turn's end. Logs each key read, then how many read calls
+    // the turns made ("reads N"); "q" ends.
+    std::ofstream out(log);
+    const long overhead = readCalls() - readCalls();  // what one look costs itself
+    out << "ready" << std::endl;
+    const long before = readCalls();
+    double deadline = backend.now();
+    for (int turn = 0; turn < TurnsPlayed; ++turn) {
+      Screen screen;
+      screen.printRaw(std::to_string(turn));
+      backend.present(screen);
+      if (auto key = backend.readKey()) out << hex(*key) << std::endl;
+      while (auto key = backend.readKey()) out << hex(*key) << std::endl;
+      deadline += 0.010;
+      backend.sleepUntil(deadline);
+    }
+    const long reads = readCalls() - before - overhead;
+    out << "reads " << reads << std::endl;
+    for (;;) {
+      backend.waitForKey(Forever);
+      while (auto key = backend.readKey()) {
+        if (*key == "q") return;
+      }
+    }
+  }
   if (mode == "clock") {
     // Logs the game clock each time a key comes; "#" ends.
     Screen screen;
@@ -132,9 +175,10 @@ void run(Backend& backend, const std::string& mode, const char* log, const char*
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: terminal_probe codes|keys|wait|crash|abort|clock [log] | frames REPLAY | "
-                 "burst REPLAY SHOWN\n");
+    std::fprintf(
+        stderr,
+        "usage: terminal_probe codes|keys|wait|crash|abort|clock|turns [log] | frames REPLAY | "
+        "burst REPLAY SHOWN\n");
     return 64;
   }
   const std::string mode = argv[1];
