@@ -50,8 +50,11 @@ std::span<const std::uint16_t> FrameDiff::update(const Screen& screen, bool blin
 
 FrameDiff::Band FrameDiff::movedUp(const Screen& screen, bool blinkOn) const {
   if (!valid_) return {};
-  // Per row, how many more of its cells match the drawn row below than the drawn row itself;
-  // the band is the run of rows that gain nothing less, with the most gain in all.
+  // Per row, how many more of its cells match the drawn row below than the drawn row itself.
+  // A moved row is shown whole again, so only a row that gains half a row or more is worth
+  // moving (one whose walls run straight down looks much the same in place); the band is the
+  // run of such rows with the most gain in all.
+  constexpr int RowGain = ScreenColumns / 2;
   Band best;
   int bestGain = ScreenColumns - 1, first = 0, gain = 0;
   for (int row = 0; row + 1 < ScreenRows; ++row) {
@@ -61,7 +64,7 @@ FrameDiff::Band FrameDiff::movedUp(const Screen& screen, bool blinkOn) const {
       const ShownCell wanted = shown(screen.cell(index), blinkOn);
       rowGain += (drawn_[index + ScreenColumns] == wanted) - (drawn_[index] == wanted);
     }
-    if (rowGain < 0) {
+    if (rowGain < RowGain) {
       first = row + 1, gain = 0;
       continue;
     }

@@ -37,9 +37,9 @@ class FrameDiff {
   void invalidate() { valid_ = false; }
 
   // A band of rows, `first` and `count` of them, where `screen` (in this phase of the blink)
-  // shows what was drawn one row further down better than what was drawn in place, by at
-  // least a row's worth of cells: the rows moved up. Count 0 when there is none, or nothing
-  // was drawn yet.
+  // shows what was drawn one row further down better than what was drawn in place, by half
+  // a row's worth of cells or more in each row and a row's worth in all: the rows moved up.
+  // Count 0 when there is none, or nothing was drawn yet.
   struct Band {
     int first = 0, count = 0;
   };

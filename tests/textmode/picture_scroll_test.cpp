@@ -77,9 +77,10 @@ TEST_P(PictureScrollTest, MovedPixelsAreThoseOfAWholeDrawing) {
       }
     }
   }
-  // A turn whose pit looks much the same in place (straight walls) is drawn as it is.
+  // Most turns of a pit whose walls run much straight down are drawn in place; the turns
+  // where they bend are moved.
   EXPECT_GT(turns, 20) << "the recording shows too few turns of the pit";
-  EXPECT_GE(moved * 10, turns * 9) << "of " << turns << " turns, " << moved << " moved the pixels";
+  EXPECT_GE(moved, 10) << "of " << turns << " turns, " << moved << " moved the pixels";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fits, PictureScrollTest,
