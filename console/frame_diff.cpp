@@ -48,36 +48,4 @@ std::span<const std::uint16_t> FrameDiff::update(const Screen& screen, bool blin
   return {changed_.data(), count};
 }
 
-FrameDiff::Band FrameDiff::movedUp(const Screen& screen, bool blinkOn) const {
-  if (!valid_) return {};
-  // Per row, how many more of its cells match the drawn row below than the drawn row itself.
-  // A moved row is shown whole again, so only a row that gains half a row or more is worth
-  // moving (one whose walls run straight down looks much the same in place); the band is the
-  // run of such rows with the most gain in all.
-  constexpr int RowGain = ScreenColumns / 2;
-  Band best;
-  int bestGain = ScreenColumns - 1, first = 0, gain = 0;
-  for (int row = 0; row + 1 < ScreenRows; ++row) {
-    int rowGain = 0;
-    const std::size_t start = static_cast<std::size_t>(row) * ScreenColumns;
-    for (std::size_t index = start; index < start + ScreenColumns; ++index) {
-      const ShownCell wanted = shown(screen.cell(index), blinkOn);
-      rowGain += (drawn_[index + ScreenColumns] == wanted) - (drawn_[index] == wanted);
-    }
-    if (rowGain < RowGain) {
-      first = row + 1, gain = 0;
-      continue;
-    }
-    gain += rowGain;
-    if (gain > bestGain) bestGain = gain, best = Band{first, row + 1 - first};
-  }
-  return best;
-}
-
-void FrameDiff::moveUp(const Band& band) {
-  const auto from = static_cast<std::size_t>(band.first) * ScreenColumns;
-  std::memmove(&drawn_[from], &drawn_[from + ScreenColumns],
-               static_cast<std::size_t>(band.count) * ScreenColumns * sizeof(ShownCell));
-}
-
 }  // namespace tarnwick::console

@@ -36,18 +36,6 @@ class FrameDiff {
   // its picture: a resize, a suspend, a new window).
   void invalidate() { valid_ = false; }
 
-  // A band of rows, `first` and `count` of them, where `screen` (in this phase of the blink)
-  // shows what was drawn one row further down better than what was drawn in place, by half
-  // a row's worth of cells or more in each row and a row's worth in all: the rows moved up.
-  // Count 0 when there is none, or nothing was drawn yet.
-  struct Band {
-    int first = 0, count = 0;
-  };
-  Band movedUp(const Screen& screen, bool blinkOn) const;
-  // What was drawn in rows first + 1 .. first + count now counts as drawn one row higher
-  // (the front end moved its picture so); row first + count keeps what it had.
-  void moveUp(const Band& band);
-
   // How many cells of the last screen blink: the front end redraws at the blink's flips only
   // while there are some.
   int blinkingCells() const { return blinkingCells_; }

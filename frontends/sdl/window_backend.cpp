@@ -187,16 +187,9 @@ void WindowBackend::drawChanged(const console::Screen& frame, bool blinkOn) {
     return;
   }
   rects_.clear();
-  // The pit moving up a row: its pixels move with it, and only what differs is drawn.
-  const textmode::PixelRect moved = text_.scrollUp(frame, blinkOn);
-  textmode::PixelRect band;
-  if (!moved.empty()) band = scaler_.moveUp(text_.pixels(), moved, text_.cellHeight(), pixels_);
-  if (!band.empty()) rects_.push_back(SDL_Rect{band.x, band.y, band.width, band.height});
   for (const textmode::PixelRect& changed : text_.update(frame, blinkOn)) {
     const textmode::PixelRect out = scaler_.scale(text_.pixels(), changed, pixels_);
-    const bool inBand = out.x >= band.x && out.x + out.width <= band.x + band.width &&
-                        out.y >= band.y && out.y + out.height <= band.y + band.height;
-    if (!out.empty() && !inBand) rects_.push_back(SDL_Rect{out.x, out.y, out.width, out.height});
+    if (!out.empty()) rects_.push_back(SDL_Rect{out.x, out.y, out.width, out.height});
   }
   copyToSurface(rects_);
 }

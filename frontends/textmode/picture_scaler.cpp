@@ -114,93 +114,49 @@ PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const Pix
   span(firstRowOf_, lastRowOf_, rect.y, rect.height, top, bottom);
   span(firstColumnOf_, lastColumnOf_, rect.x, rect.width, left, right);
   if (top < 0 || left < 0) return PixelRect{};
-  const auto outputPitch = static_cast<std::size_t>(outputWidth_);
-  const PixelRect& box = layout_.box;
-  for (int y = top; y < bottom; ++y) {
-    std::uint32_t* out = output.data() + static_cast<std::size_t>(y) * outputPitch;
-    if (y > top && rows_[static_cast<std::size_t>(y - 1 - box.y)] ==
-                       rows_[static_cast<std::size_t>(y - box.y)]) {
-      // A row that reads what the row above read is a copy of it: the scale repeats rows.
-      std::copy(out - outputPitch + left, out - outputPitch + right, out + left);
-      continue;
-    }
-    scaleRow(picture, y - box.y, left, right, output);
-  }
-  return PixelRect{left, top, right - left, bottom - top};
-}
-
-void PictureScaler::scaleRow(std::span<const std::uint32_t> picture, int boxRow, int left,
-                             int right, std::span<std::uint32_t> output) const {
   const auto pitch = static_cast<std::size_t>(pictureWidth_);
   const PixelRect& box = layout_.box;
-  const RowSource& source = rows_[static_cast<std::size_t>(boxRow)];
-  const std::uint32_t* first = picture.data() + static_cast<std::size_t>(source.first) * pitch;
-  const std::uint32_t* second = picture.data() + static_cast<std::size_t>(source.second) * pitch;
-  std::uint32_t* out = output.data() + static_cast<std::size_t>(box.y + boxRow) *
-                                           static_cast<std::size_t>(outputWidth_);
-  const int* column = columns_.data();
-  if (layout_.scale >= 1 && box.width == pictureWidth_ * layout_.scale) {
-    // A whole scale: each picture column makes `scale` output columns in a row, so each
-    // of its pixels is worked out once.
-    const int k = layout_.scale;
-    std::uint32_t* to = out + left;
-    for (int s = (left - box.x) / k, end = (right - box.x) / k; s < end; ++s) {
-      const std::uint32_t pixel =
-          source.weight == 0 ? first[s] : mix(first[s], second[s], source.weight);
-      if (k == 2) {
-        to[0] = pixel;
-        to[1] = pixel;
-        to += 2;
-      } else {
-        to = std::fill_n(to, k, pixel);
-      }
-    }
-  } else if (source.weight == 0) {
-    for (int x = left; x < right; ++x) out[x] = first[column[x - box.x]];
-  } else {
-    for (int x = left; x < right; ++x)
-      out[x] = mix(first[column[x - box.x]], second[column[x - box.x]], source.weight);
-  }
-}
-
-PixelRect PictureScaler::moveUp(std::span<const std::uint32_t> picture, const PixelRect& moved,
-                                int by, std::span<std::uint32_t> output) const {
-  const PixelRect& box = layout_.box;
   const auto outputPitch = static_cast<std::size_t>(outputWidth_);
-  auto isMoved = [&](int row) { return row >= moved.y && row < moved.y + moved.height; };
-  const std::size_t boxRows = rows_.size();
-  std::size_t below = 0;  // the first box row that reads a row at or past the wanted one
-  int top = -1, bottom = -1;
-  for (std::size_t i = 0; i < boxRows; ++i) {
-    const RowSource& source = rows_[i];
-    const bool firstMoved = isMoved(source.first), secondMoved = isMoved(source.second);
-    if (!firstMoved && !secondMoved) continue;
-    const int y = box.y + static_cast<int>(i);
-    if (top < 0) top = y;
-    bottom = y + 1;
+  const bool wholeColumns = layout_.scale >= 1 && box.width == pictureWidth_ * layout_.scale;
+  for (int y = top; y < bottom; ++y) {
+    const RowSource& source = rows_[static_cast<std::size_t>(y - box.y)];
+    const std::uint32_t* first = picture.data() + static_cast<std::size_t>(source.first) * pitch;
+    const std::uint32_t* second = picture.data() + static_cast<std::size_t>(source.second) * pitch;
     std::uint32_t* out = output.data() + static_cast<std::size_t>(y) * outputPitch;
-    if (firstMoved && secondMoved) {
-      // The rows below come later, so the row read from still holds what it showed.
-      const RowSource wanted{source.first + by, source.second + by, source.weight};
-      below = std::max(below, i + 1);
-      while (below < boxRows && rows_[below].first < wanted.first) ++below;
-      std::size_t j = below;
-      while (j < boxRows && rows_[j].first == wanted.first && !(rows_[j] == wanted)) ++j;
-      if (j < boxRows && rows_[j] == wanted) {
-        const std::uint32_t* from =
-            output.data() + static_cast<std::size_t>(box.y + static_cast<int>(j)) * outputPitch;
-        std::copy(from + box.x, from + box.x + box.width, out + box.x);
+    const int* column = columns_.data();
+    if (y > top) {
+      // A row that reads what the row above read is a copy of it: the scale repeats rows.
+      const RowSource& above = rows_[static_cast<std::size_t>(y - 1 - box.y)];
+      if (above.first == source.first && above.second == source.second &&
+          above.weight == source.weight) {
+        std::copy(out - outputPitch + left, out - outputPitch + right, out + left);
         continue;
       }
     }
-    if (y > top && rows_[i - 1] == source) {  // the row above, drawn anew, reads the same
-      std::copy(out - outputPitch + box.x, out - outputPitch + box.x + box.width, out + box.x);
-      continue;
+    if (wholeColumns) {
+      // A whole scale: each picture column makes `scale` output columns in a row, so each
+      // of its pixels is worked out once.
+      const int k = layout_.scale;
+      std::uint32_t* to = out + left;
+      for (int s = (left - box.x) / k, end = (right - box.x) / k; s < end; ++s) {
+        const std::uint32_t pixel =
+            source.weight == 0 ? first[s] : mix(first[s], second[s], source.weight);
+        if (k == 2) {
+          to[0] = pixel;
+          to[1] = pixel;
+          to += 2;
+        } else {
+          to = std::fill_n(to, k, pixel);
+        }
+      }
+    } else if (source.weight == 0) {
+      for (int x = left; x < right; ++x) out[x] = first[column[x - box.x]];
+    } else {
+      for (int x = left; x < right; ++x)
+        out[x] = mix(first[column[x - box.x]], second[column[x - box.x]], source.weight);
     }
-    scaleRow(picture, static_cast<int>(i), box.x, box.x + box.width, output);
   }
-  if (top < 0) return PixelRect{};
-  return PixelRect{box.x, top, box.width, bottom - top};
+  return PixelRect{left, top, right - left, bottom - top};
 }
 
 }  // namespace tarnwick::textmode

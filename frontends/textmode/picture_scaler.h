@@ -54,23 +54,11 @@ class PictureScaler {
   PixelRect scale(std::span<const std::uint32_t> picture, const PixelRect& rect,
                   std::span<std::uint32_t> output) const;
 
-  // The picture's rows `moved` (the full width) were moved in `picture` from `by` rows below
-  // (TextRenderer::scrollUp). Moves in `output` every output row that reads only moved rows
-  // from the one that read the same rows `by` below, where there is one, and draws the
-  // others that read any moved row from `picture`. Returns the output rectangle drawn.
-  PixelRect moveUp(std::span<const std::uint32_t> picture, const PixelRect& moved, int by,
-                   std::span<std::uint32_t> output) const;
-
  private:
-  // Draws output columns [left, right) of box row `boxRow` from `picture`.
-  void scaleRow(std::span<const std::uint32_t> picture, int boxRow, int left, int right,
-                std::span<std::uint32_t> output) const;
-
   // An output row of the box: picture rows `first` and `second` mixed, `weight`/256 of
   // the second; a crisp row has weight 0.
   struct RowSource {
     int first, second, weight;
-    bool operator==(const RowSource&) const = default;
   };
 
   int pictureWidth_, pictureHeight_;

@@ -1,7 +1,6 @@
 // Cells to pixels: glyph bits in the PC palette, only where the cell diff says.
 #include "frontends/textmode/text_renderer.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "frontends/textmode/pc_palette.h"
@@ -32,16 +31,6 @@ void TextRenderer::drawCell(std::size_t index, const console::ShownCell& cell) {
     const std::uint64_t bits = glyphs_.row(cell.code, y);
     for (int x = 0; x < w; ++x) out[x] = ((bits >> x) & 1) ? ink : paper;
   }
-}
-
-PixelRect TextRenderer::scrollUp(const console::Screen& screen, bool blinkOn) {
-  const console::FrameDiff::Band band = diff_.movedUp(screen, blinkOn);
-  if (band.count == 0) return PixelRect{};
-  diff_.moveUp(band);
-  const auto rowPixels = static_cast<std::size_t>(width()) * static_cast<std::size_t>(cellHeight());
-  std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(band.first) * rowPixels;
-  std::copy_n(to + rowPixels, static_cast<std::size_t>(band.count) * rowPixels, to);
-  return PixelRect{0, band.first * cellHeight(), width(), band.count * cellHeight()};
 }
 
 std::span<const PixelRect> TextRenderer::update(const console::Screen& screen, bool blinkOn) {

@@ -39,11 +39,6 @@ class TextRenderer {
   // rectangles of pixels drawn: one per run of changed cells in a row, runs a cell or two
   // apart joined; none when nothing changed.
   std::span<const PixelRect> update(const console::Screen& screen, bool blinkOn);
-  // When `screen` shows, in a band of rows, what was drawn one row further down
-  // (console::FrameDiff::movedUp), moves those pixels up one cell height, so that the next
-  // update draws only the cells that differ from them. Returns the picture rows moved into
-  // (the full width): they show what the rows cellHeight() below showed. Empty when none.
-  PixelRect scrollUp(const console::Screen& screen, bool blinkOn);
   // The next update draws every cell.
   void invalidate() { diff_.invalidate(); }
   // What the cell at `index` (console::cellIndex) shows since the last update.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <span>
-#include <string>
 #include <vector>
 
 #include "console/blink.h"
@@ -58,37 +57,6 @@ TEST(FrameDiff, ABlinkingCellIsBlankInTheOffPhaseAndCounted) {
   screen.clear();
   diff.update(screen, true);
   EXPECT_EQ(diff.blinkingCells(), 0) << "no more redraws at the blink's flips";
-}
-
-TEST(FrameDiff, APitMovedUpARowIsFoundAndOnlyWhatDiffersIsDrawn) {
-  // Rows 1..24 each of their own pattern, row 25 a status line; then the rows move up one,
-  // a new row 24 comes in and the status line changes a digit.
-  auto pit = [](int firstPattern, char status) {
-    Screen screen;
-    for (int row = 1; row <= 24; ++row) {
-      screen.moveCursor(row, 1);
-      std::string text(ScreenColumns, ' ');
-      for (int column = 0; column < ScreenColumns; ++column)
-        if ((column + row + firstPattern) % 3 == 0) text[static_cast<std::size_t>(column)] = '#';
-      screen.printRaw(text);
-    }
-    screen.moveCursor(25, 1);
-    screen.printRaw(std::string("SCORE ") + status);
-    return screen;
-  };
-  const Screen before = pit(0, '1'), after = pit(1, '2');
-  FrameDiff diff;
-  EXPECT_EQ(diff.movedUp(after, true).count, 0) << "nothing drawn yet";
-  diff.update(before, true);
-  EXPECT_EQ(diff.movedUp(before, true).count, 0) << "nothing moved";
-  const FrameDiff::Band band = diff.movedUp(after, true);
-  EXPECT_EQ(band.first, 0);
-  EXPECT_EQ(band.count, 23) << "rows 1..23, the status line not";
-  diff.moveUp(band);
-  for (const std::uint16_t index : diff.update(after, true)) {
-    const int row = index / ScreenColumns + 1;
-    EXPECT_TRUE(row == 24 || row == 25) << "cell " << index << " drawn again";
-  }
 }
 
 TEST(Blink, AQuarterSecondOnAQuarterSecondOff) {
