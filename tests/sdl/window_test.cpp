@@ -217,8 +217,8 @@ TEST_F(WindowTest, AnySizeKeepsThe4To3PictureBetweenBlackBars) {
 }
 
 TEST_F(WindowTest, APlayedRunShowsWhatAWholeDrawingShows) {
-  // The pit's turns move the pixels already shown; at every frame, in both phases of the
-  // blink, the window shows what a renderer and scaler of their own draw from nothing.
+  // The window draws only the cells that changed; at every frame, in both phases of the
+  // blink, it shows what a renderer and scaler of their own draw from nothing.
   const std::vector<console::Screen> frames = tarnwick::testing::replayFrames(
       std::string(TARNWICK_SOURCE_DIR) + "/tests/replays/completed_pit.replay");
   ASSERT_FALSE(frames.empty());
