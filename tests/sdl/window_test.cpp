@@ -2,6 +2,7 @@
 // give, the 4:3 box in any size, the clock while minimised, and closing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "frontends/textmode/pc_palette.h"
 #include "frontends/textmode/psf_font.h"
 #include "support/key_text.h"
+#include "terminal/recorded_frames.h"
 
 namespace tarnwick::sdl {
 namespace {
@@ -212,6 +214,42 @@ TEST_F(WindowTest, AnySizeKeepsThe4To3PictureBetweenBlackBars) {
   }
   // The screenshot is the box as shown.
   EXPECT_EQ(window_->picture().size(), 1280u * 960u);
+}
+
+TEST_F(WindowTest, APlayedRunShowsWhatAWholeDrawingShows) {
+  // The window draws only the cells that changed; at every frame, in both phases of the
+  // blink, it shows what a renderer and scaler of their own draw from nothing.
+  const std::vector<console::Screen> frames = tarnwick::testing::replayFrames(
+      std::string(TARNWICK_SOURCE_DIR) + "/tests/replays/completed_pit.replay");
+  ASSERT_FALSE(frames.empty());
+  for (const auto& [w, h] : {std::pair{1280, 960}, {1000, 700}}) {
+    resize(w, h);
+    std::set<bool> phases;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (i % (frames.size() / 3) == 0) {  // past the next flip of the blink, now and then
+        window_->sleepUntil(window_->now() +
+                            console::secondsToNextBlinkFlip(console::steadyNanos()) + 0.02);
+      }
+      window_->present(frames[i]);
+      const bool on = window_->blinkOn();
+      phases.insert(on);
+      textmode::TextRenderer text(window_->text().glyphs());
+      textmode::PictureScaler scaler(text.width(), text.height());
+      scaler.resize(w, h);
+      std::vector<std::uint32_t> whole(static_cast<std::size_t>(w * h), 0xFF000000u);
+      text.update(frames[i], on);
+      scaler.scale(text.pixels(), textmode::PixelRect{0, 0, text.width(), text.height()}, whole);
+      int width = 0, height = 0;
+      const std::vector<std::uint32_t> out = surfacePixels(width, height);
+      ASSERT_EQ(out.size(), whole.size());
+      const auto differs = std::mismatch(out.begin(), out.end(), whole.begin());
+      ASSERT_TRUE(differs.first == out.end())
+          << w << "x" << h << " frame " << i << ": pixel " << (differs.first - out.begin()) % w
+          << "," << (differs.first - out.begin()) / w << " is " << std::hex << *differs.first
+          << ", not " << *differs.second;
+    }
+    EXPECT_EQ(phases.size(), 2u) << "the run was shown in one phase of the blink only";
+  }
 }
 
 // SDL's events for a key press, as the window gets them.
