@@ -324,13 +324,7 @@ bool FrameWriter::changedCells(State& state, const console::FrameDiff& diff,
                                std::vector<std::uint16_t>& out, std::size_t enough) const {
   out.clear();
   for (const std::uint16_t index : candidates) {
-    ShownCell& shown = state.picture[index];
-    const ShownCell& wanted = diff.drawn(index);
-    if (shown == wanted) continue;
-    if (look(shown) == look(wanted)) {
-      shown = wanted;
-      continue;
-    }
+    if (!mustDraw(state.picture[index], diff.drawn(index))) continue;
     out.push_back(index);
     if (out.size() >= enough) return false;
   }
@@ -346,13 +340,7 @@ bool FrameWriter::changedCells(State& state, const console::FrameDiff& diff,
         0)
       continue;
     for (std::size_t index = start; index < start + ScreenColumns; ++index) {
-      ShownCell& shown = state.picture[index];
-      const ShownCell& wanted = diff.drawn(index);
-      if (shown == wanted) continue;
-      if (look(shown) == look(wanted)) {
-        shown = wanted;
-        continue;
-      }
+      if (!mustDraw(state.picture[index], diff.drawn(index))) continue;
       out.push_back(static_cast<std::uint16_t>(index));
       if (out.size() >= enough) return false;
     }

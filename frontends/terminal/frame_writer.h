@@ -108,6 +108,14 @@ class FrameWriter {
                     std::size_t enough = std::numeric_limits<std::size_t>::max()) const;
   bool changedCells(State& state, const console::FrameDiff& diff, std::vector<std::uint16_t>& out,
                     std::size_t enough = std::numeric_limits<std::size_t>::max()) const;
+  // Whether the picture's cell `shown` must be drawn to show `wanted`; a cell that differs
+  // only where it does not show takes `wanted`'s bytes instead.
+  bool mustDraw(console::ShownCell& shown, const console::ShownCell& wanted) const {
+    if (shown == wanted) return false;
+    if (look(shown) != look(wanted)) return true;
+    shown = wanted;
+    return false;
+  }
 
   TerminalCaps caps_;
   // For each code, the lowest code drawn with the same bytes: codes that look alike compare
