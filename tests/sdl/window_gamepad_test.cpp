@@ -17,6 +17,7 @@
 #include "frontends/textmode/psf_font.h"
 #include "run/options.h"
 #include "run/session.h"
+#include "sdl/window_pictures.h"
 #include "support/key_text.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
@@ -25,14 +26,9 @@ namespace tarnwick::sdl {
 namespace {
 
 using console::Key;
+using tarnwick::testing::debianGlyphs;
 using testing::pollUntil;
 using testing::show;
-
-textmode::Cp437Glyphs debianGlyphs() {
-  textmode::Cp437Load load = textmode::loadCp437Glyphs(textmode::DefaultFontPath);
-  if (!load.glyphs) throw std::runtime_error(load.error + " (install console-data)");
-  return std::move(*load.glyphs);
-}
 
 // A controller of SDL's own making, with every button and axis of a game controller in
 // SDL's order, plugged in for as long as the object lives (or until pulled out).

@@ -17,6 +17,7 @@
 #include "frontends/textmode/psf_font.h"
 #include "run/options.h"
 #include "run/session.h"
+#include "sdl/window_pictures.h"
 #include "support/binary_run.h"
 #include "textmode/png_reader.h"
 
@@ -24,6 +25,7 @@ namespace tarnwick::sdl {
 namespace {
 
 using tarnwick::testing::BinaryResult;
+using tarnwick::testing::headlessPicture;
 using tarnwick::testing::readBytes;
 using tarnwick::testing::runTarnwick;
 using tarnwick::testing::TempDir;
@@ -108,25 +110,6 @@ TEST_F(WindowRunTest, AMissingFontNamesThePackageToInstall) {
     EXPECT_NE(message.find("--font"), std::string::npos) << message;
   }
   EXPECT_FALSE(played);
-}
-
-// The final screen of a headless run of `replay`, as the window draws it in a box of
-// `width` x `height`, blinking cells on.
-std::vector<std::uint32_t> headlessPicture(const std::filesystem::path& replay, int width,
-                                           int height) {
-  run::Options options;
-  options.replay = replay;
-  options.mute = true;
-  run::Session session(options);
-  console::HeadlessBackend backend;
-  session.play(backend, {});
-  textmode::TextRenderer text(*textmode::loadCp437Glyphs(textmode::DefaultFontPath).glyphs);
-  text.update(session.lastScreen(), true);
-  textmode::PictureScaler scaler(text.width(), text.height());
-  scaler.resize(width, height);
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height), 0xFF000000u);
-  scaler.scale(text.pixels(), {0, 0, text.width(), text.height()}, out);
-  return out;
 }
 
 class WindowBinaryTest : public ::testing::Test {

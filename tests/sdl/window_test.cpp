@@ -18,6 +18,7 @@
 #include "frontends/sdl/window_backend.h"
 #include "frontends/textmode/pc_palette.h"
 #include "frontends/textmode/psf_font.h"
+#include "sdl/window_pictures.h"
 #include "support/key_text.h"
 #include "terminal/recorded_frames.h"
 
@@ -25,16 +26,11 @@ namespace tarnwick::sdl {
 namespace {
 
 using console::Key;
+using tarnwick::testing::debianGlyphs;
 namespace colour = console::colour;
 using textmode::pcColour;
 
 constexpr std::uint8_t WallGlyph = 177, ShipGlyph = 157, CruiserGlyph = 2;
-
-textmode::Cp437Glyphs debianGlyphs() {
-  textmode::Cp437Load load = textmode::loadCp437Glyphs(textmode::DefaultFontPath);
-  if (!load.glyphs) throw std::runtime_error(load.error + " (install console-data)");
-  return std::move(*load.glyphs);
-}
 
 TEST(VideoDrivers, ChosenByTheEnvironment) {
   struct Case {

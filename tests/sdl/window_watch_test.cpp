@@ -23,6 +23,7 @@
 #include "run/dropped_run.h"
 #include "run/options.h"
 #include "run/session.h"
+#include "sdl/window_pictures.h"
 #include "support/binary_run.h"
 #include "support/temp_dir.h"
 #include "textmode/png_reader.h"
@@ -30,14 +31,11 @@
 namespace tarnwick::sdl {
 namespace {
 
+using tarnwick::testing::debianGlyphs;
+using tarnwick::testing::headlessPicture;
+
 const std::filesystem::path Goldens =
     std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests" / "replays";
-
-textmode::Cp437Glyphs debianGlyphs() {
-  textmode::Cp437Load load = textmode::loadCp437Glyphs(textmode::DefaultFontPath);
-  if (!load.glyphs) throw std::runtime_error(load.error + " (install console-data)");
-  return std::move(*load.glyphs);
-}
 
 void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
@@ -189,23 +187,6 @@ struct WindowedRun {
   std::vector<std::uint32_t> lastPicture;
 };
 
-// The final picture of a headless run of `golden`, at `width` x `height`.
-std::vector<std::uint32_t> headlessPicture(const char* golden, int width, int height) {
-  run::Options options;
-  options.replay = Goldens / golden;
-  options.mute = true;
-  run::Session session(options);
-  console::HeadlessBackend backend;
-  session.play(backend, {});
-  textmode::TextRenderer text(debianGlyphs());
-  text.update(session.lastScreen(), true);
-  textmode::PictureScaler scaler(text.width(), text.height());
-  scaler.resize(width, height);
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height), 0xFF000000u);
-  scaler.scale(text.pixels(), {0, 0, text.width(), text.height()}, out);
-  return out;
-}
-
 class WindowDropTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
@@ -226,7 +207,7 @@ class WindowDropTest : public ::testing::Test {
     std::string error;
     const auto png = textmode::testing::readPng(testing::readBytes(dir_ / "last.png"), error);
     if (!png) return ::testing::AssertionFailure() << error;
-    if (png->pixels != headlessPicture(golden, png->width, png->height))
+    if (png->pixels != headlessPicture(Goldens / golden, png->width, png->height))
       return ::testing::AssertionFailure() << "the last frame is not " << golden << "'s";
     return ::testing::AssertionSuccess();
   }
