@@ -21,6 +21,7 @@
 #include "frontends/sdl/window_backend.h"
 #include "frontends/textmode/game_icon.h"
 #include "frontends/textmode/psf_font.h"
+#include "sdl/x11_windows.h"
 #include "support/binary_run.h"
 #include "support/tmux_session.h"
 
@@ -70,42 +71,17 @@ class Xvfb {
   Display* display_ = nullptr;
 };
 
-// The first window under `root` whose name starts with `title`, or 0.
-Window findWindow(Display* display, Window root, const char* title) {
-  Window parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) && name != nullptr) {
-      // The title goes on with a watched replay's pace: "Tarnwick - replay x1".
-      if (std::strncmp(name, title, std::strlen(title)) == 0) found = children[i];
-      XFree(name);
-    }
-    if (found == 0) found = findWindow(display, children[i], title);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
+// The game's window on `server` once it shows a picture; 0 if none does within 20 s.
+Window shownWindow(const Xvfb& server) {
+  Window window = 0;
+  const bool shown = pollUntil(
+      [&] {
+        window = findWindow(server.display(), DefaultRootWindow(server.display()), "Tarnwick");
+        return window != 0 && showsSomething(server.display(), window);
+      },
+      20.0);
+  return shown ? window : 0;
 }
-
-// Whether `window` is on the screen and shows a pixel that is not black (the game drew).
-bool showsSomething(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-    return false;
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (image == nullptr) return false;
-  bool lit = false;
-  for (int y = 0; y < image->height && !lit; y += 4)
-    for (int x = 0; x < image->width && !lit; ++x) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
-  XDestroyImage(image);
-  return lit;
-}
-
-// The test's own requests about a window that is gone must not end the test.
-int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 void closeWindow(Display* display, Window window) {
   XEvent event{};
@@ -145,14 +121,8 @@ TEST(WindowFromOutside, ClosedOrDestroyedTheRunEndsAsAClose) {
                  : std::vector<std::string>{"--window",   "--mute",   "--record",
                                             "run.replay", "--scores", "tarnwick.sco"};
     RunningTarnwick run(args, folder.path(), {"DISPLAY=" + server.name(), "SDL_VIDEODRIVER=x11"});
-    Window window = 0;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-          window = findWindow(server.display(), DefaultRootWindow(server.display()), "Tarnwick");
-          return window != 0 && showsSomething(server.display(), window);
-        },
-        20.0))
-        << c.name << ": the window did not show";
+    const Window window = shownWindow(server);
+    ASSERT_NE(window, 0u) << c.name << ": the window did not show";
     if (c.destroy) {
       XDestroyWindow(server.display(), window);
     } else {
@@ -227,14 +197,8 @@ TEST(WindowOnTheDesktop, ItsIconIsTheGamesAndItsClassTheDesktopEntrys) {
   TempDir folder;
   RunningTarnwick run({"--window", "--mute", "--scores", "tarnwick.sco"}, folder.path(),
                       {"DISPLAY=" + server.name(), "SDL_VIDEODRIVER=x11"});
-  Window window = 0;
-  ASSERT_TRUE(pollUntil(
-      [&] {
-        window = findWindow(server.display(), DefaultRootWindow(server.display()), "Tarnwick");
-        return window != 0 && showsSomething(server.display(), window);
-      },
-      20.0))
-      << "the window did not show";
+  const Window window = shownWindow(server);
+  ASSERT_NE(window, 0u) << "the window did not show";
 
   XClassHint hint{};
   ASSERT_TRUE(XGetClassHint(server.display(), window, &hint));

@@ -32,7 +32,13 @@
 #include <thread>
 #include <vector>
 
+#include "sdl/x11_windows.h"
+
 namespace {
+
+using tarnwick::testing::findWindow;
+using tarnwick::testing::ignoreXErrors;
+using tarnwick::testing::showsSomething;
 
 double seconds() {
   using namespace std::chrono;
@@ -82,41 +88,6 @@ long long switches(pid_t pid, int& threads) {
   }
   return total;
 }
-
-// The first window named `name` under `root`, or 0.
-Window findWindow(Display* display, Window root, const char* name) {
-  Window parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* title = nullptr;
-    if (XFetchName(display, children[i], &title) && title) {
-      if (std::strcmp(title, name) == 0) found = children[i];
-      XFree(title);
-    }
-    if (!found) found = findWindow(display, children[i], name);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-// Whether `window` shows any pixel that is not black.
-bool showsSomething(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-    return false;
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) return false;
-  bool lit = false;
-  for (int y = 0; y < image->height && !lit; y += 2)
-    for (int x = 0; x < image->width && !lit; ++x) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
-  XDestroyImage(image);
-  return lit;
-}
-
-int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
