@@ -182,6 +182,77 @@ INSTANTIATE_TEST_SUITE_P(
                       PitSetup{"linux_larger", "linux", true, true, 40, 132}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The writer's bytes are part of what it promises (the byte counts measured on terminals),
+// so a faster writer must write the very bytes the first one did. Every frame of the long
+// run and of the recorded pit, on every setup, as the fingerprint (FNV-1a, 64 bits) and the
+// length of all of it; the blink flips and the picture is lost halfway, as above.
+struct WrittenBytes {
+  std::uint64_t fingerprint = 14695981039346656037u;
+  std::size_t length = 0;
+  void add(std::string_view bytes) {
+    for (const char c : bytes) {
+      fingerprint = (fingerprint ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
+    length += bytes.size();
+  }
+};
+
+WrittenBytes writtenBytes(const TerminfoEntry& entry, bool utf8) {
+  const TerminalCaps caps = capsFor(entry, utf8);
+  WrittenBytes written;
+  for (const char* name : {"long_run", "completed_pit"}) {
+    FrameWriter writer(caps);
+    console::FrameDiff diff;
+    const std::vector<Screen>& frames = recordedFrames(name);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (i == frames.size() / 2) {
+        writer.invalidate();
+        diff.invalidate();
+      }
+      const bool blinkOn = (i / 4) % 2 == 0;
+      written.add(writer.frame(diff, diff.update(frames[i], blinkOn)));
+    }
+  }
+  return written;
+}
+
+TEST(FrameWriter, WritesTheBytesItAlwaysWrote) {
+  // Beside the setups above, two the fixed entries lack: a terminal that wraps at once
+  // after the last column (cells it cannot write), and one without hpa, vpa and home.
+  TerminfoEntry wrapsAtOnce = fixedEntry("xterm-256color");
+  wrapsAtOnce.lateWrap = false;
+  TerminfoEntry fewMoves = fixedEntry("screen");
+  for (const char* name : {"hpa", "vpa", "home"}) fewMoves.strings.erase(name);
+  struct Expected {
+    const char* name;
+    TerminfoEntry entry;
+    bool utf8;
+    std::uint64_t fingerprint;
+    std::size_t length;
+  };
+  const Expected expected[] = {
+      {"xterm_256color", fixedEntry("xterm-256color"), true, 0xc3df527dd4f07fdfu, 245121},
+      {"xterm_256color_without_rep", withoutRep(fixedEntry("xterm-256color")), true,
+       0x6ce70d43e2168e74u, 809425},
+      {"tmux_256color", fixedEntry("tmux-256color"), true, 0xb44e4f72ac17685fu, 1061871},
+      {"screen_8_colours", fixedEntry("screen"), true, 0xa4fd103e021d2f36u, 1107812},
+      {"linux_8_colours", fixedEntry("linux"), true, 0x61dc0521097810d6u, 855632},
+      {"xterm_8_colours_with_rep", fixedEntry("xterm"), true, 0xec4fd804459120ebu, 296576},
+      {"xterm_256color_stand_ins", fixedEntry("xterm-256color"), false, 0x42914c9c17e258f7u,
+       409286},
+      {"screen_stand_ins", fixedEntry("screen"), false, 0xad1302d154b3ee4eu, 704661},
+      {"linux_stand_ins", fixedEntry("linux"), false, 0x55b0892ef5008993u, 452590},
+      {"wraps_at_once", wrapsAtOnce, true, 0xfcf2a2e2a0eab07au, 290098},
+      {"few_moves", fewMoves, true, 0x0e968bfdea4bb1dfu, 1107888},
+  };
+  for (const Expected& e : expected) {
+    const WrittenBytes written = writtenBytes(e.entry, e.utf8);
+    EXPECT_EQ(written.length, e.length) << e.name;
+    EXPECT_EQ(written.fingerprint, e.fingerprint)
+        << e.name << std::hex << " now " << written.fingerprint;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The pieces of a frame.
 
