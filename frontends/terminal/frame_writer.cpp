@@ -2,7 +2,6 @@
 #include "frontends/terminal/frame_writer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -23,114 +22,6 @@ using console::ShownCell;
 // always shorter.
 constexpr int MostWrittenOver = 4;
 constexpr char Escape = '\033';
-
-// A capability written `times` times.
-struct Piece {
-  std::string_view text;
-  int times = 0;
-  std::size_t size() const { return text.size() * static_cast<std::size_t>(times); }
-};
-
-// One part of a move, the vertical or the horizontal: at most two pieces (CR and a move
-// right). Candidates are compared by size before any bytes are copied.
-struct Step {
-  Piece first, second;
-  bool possible = false;
-  std::size_t size() const { return first.size() + second.size(); }
-  // Keeps `a` then `b` if the terminal has them and they are shorter than what it holds;
-  // of equal ones the first offered.
-  void offer(std::string_view a, int aTimes, std::string_view b = {}, int bTimes = 0) {
-    if (a.empty() || (bTimes > 0 && b.empty())) return;
-    const Step candidate{{a, aTimes}, {b, bTimes}, true};
-    if (!possible || candidate.size() < size()) *this = candidate;
-  }
-};
-
-Step nothing() { return Step{{}, {}, true}; }
-
-// A relative move down stops at the scroll region's bottom (or scrolls there): it may not
-// leave the region for the status line below. Up, nothing stands in the way: the region
-// starts at row 1, and from below it a move up goes on into it.
-bool canMoveRelatively(int from, int to) {
-  return to < from || (from <= ScrollRows) == (to <= ScrollRows);
-}
-
-Step verticalStep(const TerminalCaps& caps, int from, int to) {
-  if (from == to) return nothing();
-  Step best;
-  best.offer(caps.row[to], 1);
-  if (canMoveRelatively(from, to)) {
-    const int count = std::abs(to - from);
-    best.offer(to > from ? caps.down[count] : caps.up[count], 1);
-    best.offer(to > from ? caps.down1 : caps.up1, count);
-  }
-  return best;
-}
-
-// `from` 0: the column is not known.
-Step horizontalStep(const TerminalCaps& caps, int from, int to,
-                    std::optional<std::string_view> between) {
-  if (from == to) return nothing();
-  Step best;
-  best.offer(caps.column[to], 1);
-  if (to == 1) {
-    best.offer(caps.carriageReturn, 1);
-  } else {
-    best.offer(caps.carriageReturn, 1, caps.right[to - 1], 1);
-    best.offer(caps.carriageReturn, 1, caps.right1, to - 1);
-  }
-  if (from != 0) {
-    const int count = std::abs(to - from);
-    best.offer(to > from ? caps.right[count] : caps.left[count], 1);
-    best.offer(to > from ? caps.right1 : caps.left1, count);
-    if (to > from && between) best.offer(*between, 1);
-  }
-  return best;
-}
-
-void append(std::string& out, const Piece& piece) {
-  for (int i = 0; i < piece.times; ++i) out += piece.text;
-}
-
-// Appends the cheapest move (see cheapestMove).
-void appendCheapestMove(std::string& out, const TerminalCaps& caps, CursorPlace from, int row,
-                        int column, std::optional<std::string_view> between) {
-  if (from.row == row && from.column == column) return;
-  const std::string_view address =
-      caps.address.empty() ? std::string_view() : caps.address[cellIndex(row, column)];
-  std::size_t best = address.empty() ? std::string::npos : address.size();
-  Piece lead;  // home, or nothing
-  Step vertical, horizontal;
-  if (from.row != 0) {
-    const Step v = verticalStep(caps, from.row, row);
-    const Step h = horizontalStep(caps, from.column, column, between);
-    if (v.possible && h.possible && v.size() + h.size() < best) {
-      best = v.size() + h.size();
-      vertical = v;
-      horizontal = h;
-    }
-  }
-  if (!caps.home.empty()) {
-    const Step v = verticalStep(caps, 1, row);
-    const Step h = horizontalStep(caps, 1, column, std::nullopt);
-    if (v.possible && h.possible && caps.home.size() + v.size() + h.size() < best) {
-      best = caps.home.size() + v.size() + h.size();
-      lead = {caps.home, 1};
-      vertical = v;
-      horizontal = h;
-    }
-  }
-  if (best == std::string::npos) return;
-  if (!vertical.possible) {
-    out += address;
-    return;
-  }
-  append(out, lead);
-  append(out, vertical.first);
-  append(out, vertical.second);
-  append(out, horizontal.first);
-  append(out, horizontal.second);
-}
 
 // Whether `text` is one SGR sequence: CSI, parameters, "m".
 bool isSgr(std::string_view text) {
@@ -163,14 +54,7 @@ void appendAttribute(std::string& out, std::size_t start, std::string_view piece
 
 }  // namespace
 
-std::string cheapestMove(const TerminalCaps& caps, CursorPlace from, int row, int column,
-                         std::optional<std::string_view> between) {
-  std::string out;
-  appendCheapestMove(out, caps, from, row, column, between);
-  return out;
-}
-
-FrameWriter::FrameWriter(TerminalCaps caps) : caps_(std::move(caps)) {
+FrameWriter::FrameWriter(TerminalCaps caps) : caps_(std::move(caps)), moves_(caps_) {
   for (int code = 0; code < 256; ++code) {
     int same = 0;
     while (!(caps_.glyphs[same] == caps_.glyphs[code])) ++same;
@@ -271,7 +155,7 @@ void FrameWriter::moveTo(State& state, int row, int column, std::string& out) {
     }
     if (same) between = between_;
   }
-  appendCheapestMove(out, caps_, from, row, column, between);
+  moves_.append(out, from, row, column, between);
   state.cursor = {row, column};
 }
 

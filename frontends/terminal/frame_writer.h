@@ -14,27 +14,10 @@
 
 #include "console/frame_diff.h"
 #include "console/screen.h"
+#include "frontends/terminal/cursor_moves.h"
 #include "frontends/terminal/terminal_caps.h"
 
 namespace tarnwick::terminal {
-
-// Where the terminal's cursor stands as far as the writer knows. Row 0: unknown. Column 0
-// with a row: unknown too, as after a glyph in the last column (the wrap may be pending).
-struct CursorPlace {
-  int row = 0;
-  int column = 0;
-  bool operator==(const CursorPlace&) const = default;
-};
-
-// The shortest bytes that take the cursor from `from` to (row, column): a full address,
-// home, or a vertical part (vpa, cud/cuu with a count, cud1/cuu1 repeated) and a
-// horizontal part (hpa, cuf/cub with a count, cuf1/cub1 repeated, CR and a move right, or
-// `between`: the bytes that write the cells from the cursor up to the target again as they
-// stand, when the caller says they may be written over). Relative moves down never leave
-// the scroll region (rows 1..ScrollRows), where they would stop or scroll. Empty when the
-// cursor is there already, or when the terminal cannot get it there.
-std::string cheapestMove(const TerminalCaps& caps, CursorPlace from, int row, int column,
-                         std::optional<std::string_view> between = std::nullopt);
 
 class FrameWriter {
  public:
@@ -118,6 +101,7 @@ class FrameWriter {
   }
 
   TerminalCaps caps_;
+  MoveTable moves_;
   // For each code, the lowest code drawn with the same bytes: codes that look alike compare
   // equal.
   std::array<std::uint8_t, 256> glyphClass_{};

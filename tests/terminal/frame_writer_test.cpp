@@ -538,6 +538,53 @@ TEST(CheapestMove, EveryMoveLandsWhereItShould) {
   }
 }
 
+TEST(CheapestMove, TheTablesGiveTheRulesAnswerEverywhere) {
+  // From every row (0: unknown) and a spread of columns (0: unknown) to every place, and
+  // with cells to write over (one byte each, or a wall's three) wherever the writer offers
+  // them; on the fixed entries and on one without hpa, vpa and home, one without cup.
+  TerminfoEntry fewMoves = fixedEntry("screen");
+  for (const char* name : {"hpa", "vpa", "home"}) fewMoves.strings.erase(name);
+  TerminfoEntry noAddress = fixedEntry("xterm-256color");
+  noAddress.strings.erase("cup");
+  std::vector<std::pair<std::string, TerminfoEntry>> entries = {{"few moves", fewMoves},
+                                                                {"no cup", noAddress}};
+  for (const NamedEntry& fixed : fixedEntries()) entries.emplace_back(fixed.name, fixed.entry);
+  const std::string wall = console::cp437ToUtf8(Wall);
+  for (const auto& [name, entry] : entries) {
+    const TerminalCaps caps = terminal::expandCapabilities(entry, terminal::utf8Glyphs());
+    const terminal::MoveTable table(caps);
+    int wrong = 0;
+    for (int fromRow = 0; fromRow <= console::ScreenRows; ++fromRow) {
+      for (const int fromColumn : {0, 1, 2, 3, 5, 9, 40, 76, 77, 79, 80}) {
+        const CursorPlace from{fromRow, fromColumn};
+        for (int row = 1; row <= console::ScreenRows; ++row) {
+          for (int column = 1; column <= console::ScreenColumns; ++column) {
+            std::vector<std::optional<std::string>> betweens = {std::nullopt};
+            const int over = column - fromColumn;
+            if (fromColumn != 0 && over >= 1 && over <= 4) {
+              betweens.emplace_back(std::string(static_cast<std::size_t>(over), 'x'));
+              std::string walls;
+              for (int i = 0; i < over; ++i) walls += wall;
+              betweens.emplace_back(walls);
+            }
+            for (const auto& between : betweens) {
+              const std::optional<std::string_view> view =
+                  between ? std::optional<std::string_view>(*between) : std::nullopt;
+              std::string looked;
+              table.append(looked, from, row, column, view);
+              if (looked != terminal::cheapestMove(caps, from, row, column, view) && ++wrong <= 5) {
+                ADD_FAILURE() << name << " from " << fromRow << "," << fromColumn << " to " << row
+                              << "," << column << (between ? " over " + *between : "");
+              }
+            }
+          }
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The terminal's abilities.
 
