@@ -268,6 +268,21 @@ std::size_t FrameWriter::scroll(State& state, const console::FrameDiff& diff, st
   return written;
 }
 
+std::size_t FrameWriter::scrollCellsAtLeast(const console::FrameDiff& diff,
+                                            std::size_t enough) const {
+  // After the scroll, each of rows 1..ScrollRows - 1 shows the row below it.
+  std::size_t count = 0;
+  for (std::size_t start = 0; start < cellIndex(ScrollRows, 1) && count < enough;
+       start += ScreenColumns) {
+    const ShownCell* below = &state_.picture[start + ScreenColumns];
+    if (std::memcmp(below, &diff.drawn(start), ScreenColumns * sizeof(ShownCell)) == 0) continue;
+    for (std::size_t column = 0; column < ScreenColumns; ++column) {
+      if (look(below[column]) != look(diff.drawn(start + column))) ++count;
+    }
+  }
+  return count;
+}
+
 void FrameWriter::drawFull(const console::FrameDiff& diff) {
   State& state = state_;
   state.cursor = {};
@@ -327,7 +342,12 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
   } else {
     counted = changedCells(state_, diff, changed, cells_, enough);
   }
-  if (canScroll && !cells_.empty()) {
+  // Where every cell can be written, a trial leaves nothing behind but its answer: one that
+  // cannot win is not made.
+  const bool scrollCannotWin =
+      !scrollLikely && counted && !cells_.empty() && !(caps_.autoMargins && !caps_.lateWrap) &&
+      scrollCellsAtLeast(diff, cells_.size() + ScreenColumns) >= cells_.size() + ScreenColumns;
+  if (canScroll && !cells_.empty() && !scrollCannotWin) {
     if (!scrollLikely) {
       trial_ = state_;
       trialOut_.clear();

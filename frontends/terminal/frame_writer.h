@@ -73,6 +73,11 @@ class FrameWriter {
   void drawFull(const console::FrameDiff& diff);
   // Scrolls the region up a row; returns how many cells it drew on the way.
   std::size_t scroll(State& state, const console::FrameDiff& diff, std::string& out);
+  // At least how many cells a scroll would leave to draw for `diff`'s frame: those of rows
+  // 1..ScrollRows - 1 that differ from the row below them as the terminal shows it (each
+  // is drawn, on the region's bottom row before the index or in its place after). Counted
+  // a row at a time until `enough`.
+  std::size_t scrollCellsAtLeast(const console::FrameDiff& diff, std::size_t enough) const;
   // Draws `cells` of the frame, each `rowsDown` rows below its place.
   void draw(State& state, const console::FrameDiff& diff, std::span<const std::uint16_t> cells,
             std::string& out, int rowsDown = 0);
