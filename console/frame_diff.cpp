@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint8_t Blank = 32;
 constexpr std::uint8_t ForegroundMask = 15;
 constexpr std::uint8_t BackgroundMask = 7;
+constexpr std::size_t Stretch = 8;
+static_assert(ScreenColumns % Stretch == 0);
 
 // shownCell, here so that the diff's loop has it inline.
 inline ShownCell shown(const Cell& cell, bool blinkOn) {
@@ -34,13 +36,18 @@ std::span<const std::uint16_t> FrameDiff::update(const Screen& screen, bool blin
     // blink bit) and nothing new: most rows of most frames.
     if (valid_ && std::memcmp(&screen.cell(start), &drawn_[start], ScreenColumns * 3) == 0)
       continue;
-    for (std::size_t index = start; index < start + ScreenColumns; ++index) {
-      const Cell& cell = screen.cell(index);
-      if (cell.foreground >= colour::Blink) ++blinking;
-      const ShownCell wanted = shown(cell, blinkOn);
-      if (valid_ && drawn_[index] == wanted) continue;
-      drawn_[index] = wanted;
-      changed_[count++] = static_cast<std::uint16_t>(index);
+    // So do the row's stretches of Stretch cells: the differences of a row are few.
+    for (std::size_t stretch = start; stretch < start + ScreenColumns; stretch += Stretch) {
+      if (valid_ && std::memcmp(&screen.cell(stretch), &drawn_[stretch], Stretch * 3) == 0)
+        continue;
+      for (std::size_t index = stretch; index < stretch + Stretch; ++index) {
+        const Cell& cell = screen.cell(index);
+        if (cell.foreground >= colour::Blink) ++blinking;
+        const ShownCell wanted = shown(cell, blinkOn);
+        if (valid_ && drawn_[index] == wanted) continue;
+        drawn_[index] = wanted;
+        changed_[count++] = static_cast<std::uint16_t>(index);
+      }
     }
   }
   blinkingCells_ = blinking;
