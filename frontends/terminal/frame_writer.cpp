@@ -232,19 +232,27 @@ bool FrameWriter::changedCells(State& state, const console::FrameDiff& diff,
   return true;
 }
 
-std::size_t FrameWriter::scroll(State& state, const console::FrameDiff& diff, std::string& out) {
+std::size_t FrameWriter::scroll(const State& from, State& state, const console::FrameDiff& diff,
+                                std::string& out) {
+  // Of `from`'s picture only the region's bottom row is needed before the index (drawn
+  // over, and read for the moves along it); the rest is copied once, to where it moves.
+  const std::size_t bottomRow = cellIndex(ScrollRows, 1);
+  auto& picture = state.picture;
+  state.cursor = from.cursor;
+  state.attributes = from.attributes;
+  std::copy_n(from.picture.begin() + bottomRow, ScreenColumns, picture.begin() + bottomRow);
   // The row the scroll brings up to ScrollRows - 1 is written first where it stands now,
   // on the region's bottom row: the cursor is then where the index is needed.
   trialCells_.clear();
   for (int column = 1; column <= ScreenColumns; ++column) {
     const std::size_t index = cellIndex(ScrollRows - 1, column);
-    if (look(state.picture[index + ScreenColumns]) != look(diff.drawn(index)))
+    if (look(picture[index + ScreenColumns]) != look(diff.drawn(index)))
       trialCells_.push_back(static_cast<std::uint16_t>(index));
   }
   draw(state, diff, trialCells_, out, 1);
   const std::size_t written = trialCells_.size();
   // Where erasing takes the current background, the new bottom row comes in the one it wants.
-  const std::uint8_t bottom = diff.drawn(cellIndex(ScrollRows, 1)).background;
+  const std::uint8_t bottom = diff.drawn(bottomRow).background;
   if (caps_.backColourErase && caps_.colours > 0 && state.attributes.background != bottom)
     setAttributes(state, ShownCell{' ', console::colour::White, bottom}, out);
   // The index needs the row only: a pending wrap in the last column does not matter to it.
@@ -253,8 +261,9 @@ std::size_t FrameWriter::scroll(State& state, const console::FrameDiff& diff, st
     moveTo(state, ScrollRows, column, out);
   }
   out += caps_.index;
-  auto& picture = state.picture;
-  std::copy(picture.begin() + cellIndex(2, 1), picture.begin() + cellIndex(ScrollRows + 1, 1),
+  std::copy_n(picture.begin() + bottomRow, ScreenColumns,
+              picture.begin() + (bottomRow - ScreenColumns));
+  std::copy(from.picture.begin() + cellIndex(2, 1), from.picture.begin() + cellIndex(ScrollRows, 1),
             picture.begin());
   std::uint8_t erased = UnknownBackground;
   if (caps_.colours == 0) {
@@ -262,10 +271,18 @@ std::size_t FrameWriter::scroll(State& state, const console::FrameDiff& diff, st
   } else if (caps_.backColourErase && state.attributes.background >= 0) {
     erased = static_cast<std::uint8_t>(state.attributes.background);
   }
-  std::fill(picture.begin() + cellIndex(ScrollRows, 1),
-            picture.begin() + cellIndex(ScrollRows + 1, 1),
-            ShownCell{' ', console::colour::White, erased});
+  std::fill_n(picture.begin() + bottomRow, ScreenColumns,
+              ShownCell{' ', console::colour::White, erased});
+  std::copy(from.picture.begin() + bottomRow + ScreenColumns, from.picture.end(),
+            picture.begin() + bottomRow + ScreenColumns);
   return written;
+}
+
+std::size_t FrameWriter::tryScroll(const console::FrameDiff& diff) {
+  trialOut_.clear();
+  const std::size_t written = scroll(shown(), trial(), diff, trialOut_);
+  changedCells(trial(), diff, trialCells_);
+  return written + trialCells_.size();
 }
 
 std::size_t FrameWriter::scrollCellsAtLeast(const console::FrameDiff& diff,
@@ -274,7 +291,7 @@ std::size_t FrameWriter::scrollCellsAtLeast(const console::FrameDiff& diff,
   std::size_t count = 0;
   for (std::size_t start = 0; start < cellIndex(ScrollRows, 1) && count < enough;
        start += ScreenColumns) {
-    const ShownCell* below = &state_.picture[start + ScreenColumns];
+    const ShownCell* below = &states_[shown_].picture[start + ScreenColumns];
     if (std::memcmp(below, &diff.drawn(start), ScreenColumns * sizeof(ShownCell)) == 0) continue;
     for (std::size_t column = 0; column < ScreenColumns; ++column) {
       if (look(below[column]) != look(diff.drawn(start + column))) ++count;
@@ -284,7 +301,7 @@ std::size_t FrameWriter::scrollCellsAtLeast(const console::FrameDiff& diff,
 }
 
 void FrameWriter::drawFull(const console::FrameDiff& diff) {
-  State& state = state_;
+  State& state = shown();
   state.cursor = {};
   state.attributes = {};
   out_ += caps_.scrollRegion;  // the cursor may go anywhere
@@ -324,13 +341,7 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
   // tried first, and the cells to draw without it are counted only as far as they decide.
   const bool scrollLikely = canScroll && (leftBehind_ || changed.size() >= 2 * ScreenColumns);
   std::size_t scrolledCells = 0;
-  if (scrollLikely) {
-    trial_ = state_;
-    trialOut_.clear();
-    scrolledCells = scroll(trial_, diff, trialOut_);
-    changedCells(trial_, diff, trialCells_);
-    scrolledCells += trialCells_.size();
-  }
+  if (scrollLikely) scrolledCells = tryScroll(diff);
   // With twice the scroll's cells or more, the scroll is shorter for sure: no need to know
   // how many more there are.
   const std::size_t enough = scrollLikely ? std::max<std::size_t>(1, 2 * scrolledCells)
@@ -338,9 +349,9 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
   bool counted = true;
   if (leftBehind_) {
     leftBehind_ = false;
-    counted = changedCells(state_, diff, cells_, enough);
+    counted = changedCells(shown(), diff, cells_, enough);
   } else {
-    counted = changedCells(state_, diff, changed, cells_, enough);
+    counted = changedCells(shown(), diff, changed, cells_, enough);
   }
   // Where every cell can be written, a trial leaves nothing behind but its answer: one that
   // cannot win is not made.
@@ -348,28 +359,22 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
       !scrollLikely && counted && !cells_.empty() && !(caps_.autoMargins && !caps_.lateWrap) &&
       scrollCellsAtLeast(diff, cells_.size() + ScreenColumns) >= cells_.size() + ScreenColumns;
   if (canScroll && !cells_.empty() && !scrollCannotWin) {
-    if (!scrollLikely) {
-      trial_ = state_;
-      trialOut_.clear();
-      scrolledCells = scroll(trial_, diff, trialOut_);
-      changedCells(trial_, diff, trialCells_);
-      scrolledCells += trialCells_.size();
-    }
+    if (!scrollLikely) scrolledCells = tryScroll(diff);
     // A scroll may cost a blank row more (where erasing does not take the background) and
     // still be shorter; with half the cells or fewer it is shorter for sure.
     const bool surely = !counted || scrolledCells * 2 <= cells_.size();
     if (surely || scrolledCells < cells_.size() + ScreenColumns) {
-      draw(trial_, diff, trialCells_, trialOut_);
-      if (!surely) draw(state_, diff, cells_, out_);
+      draw(trial(), diff, trialCells_, trialOut_);
+      if (!surely) draw(shown(), diff, cells_, out_);
       if (surely || trialOut_.size() < out_.size()) {
-        state_ = trial_;  // the trial starts from state_ again next time
+        shown_ = 1 - shown_;  // the trial is what the terminal shows
         std::swap(out_, trialOut_);
         scrolled_ = true;
       }
       return out_;
     }
   }
-  draw(state_, diff, cells_, out_);
+  draw(shown(), diff, cells_, out_);
   return out_;
 }
 

@@ -71,8 +71,13 @@ class FrameWriter {
            background;
   }
   void drawFull(const console::FrameDiff& diff);
-  // Scrolls the region up a row; returns how many cells it drew on the way.
-  std::size_t scroll(State& state, const console::FrameDiff& diff, std::string& out);
+  // Makes `state` what `from` becomes when the region scrolls up a row; returns how many
+  // cells it drew on the way.
+  std::size_t scroll(const State& from, State& state, const console::FrameDiff& diff,
+                     std::string& out);
+  // The scroll tried on the trial state: its bytes so far in trialOut_, the cells still to
+  // draw in trialCells_; returns how many cells it draws in all.
+  std::size_t tryScroll(const console::FrameDiff& diff);
   // At least how many cells a scroll would leave to draw for `diff`'s frame: those of rows
   // 1..ScrollRows - 1 that differ from the row below them as the terminal shows it (each
   // is drawn, on the region's bottom row before the index or in its place after). Counted
@@ -115,8 +120,12 @@ class FrameWriter {
   bool valid_ = false;
   bool scrolled_ = false;
   bool leftBehind_ = false;  // a cell could not be written: compare every cell next time
-  State state_;
-  State trial_;
+  // What the terminal shows, and the trial of a scroll beside it: taking the trial swaps
+  // their parts, with no copy.
+  std::array<State, 2> states_;
+  std::size_t shown_ = 0;
+  State& shown() { return states_[shown_]; }
+  State& trial() { return states_[1 - shown_]; }
   std::string out_, trialOut_, between_;
   std::vector<std::uint16_t> cells_, trialCells_;
 };
