@@ -22,6 +22,9 @@ using console::ShownCell;
 // always shorter.
 constexpr int MostWrittenOver = 4;
 constexpr char Escape = '\033';
+// Cells compared as bytes at once before one by one: most of a row's cells are alike.
+constexpr std::size_t Stretch = 8;
+static_assert(ScreenColumns % Stretch == 0);
 
 // Whether `text` is one SGR sequence: CSI, parameters, "m".
 bool isSgr(std::string_view text) {
@@ -54,7 +57,8 @@ void appendAttribute(std::string& out, std::size_t start, std::string_view piece
 
 }  // namespace
 
-FrameWriter::FrameWriter(TerminalCaps caps) : caps_(std::move(caps)), moves_(caps_) {
+FrameWriter::FrameWriter(TerminalCaps caps)
+    : caps_(std::move(caps)), moves_(caps_), wrapsAtOnce_(caps_.autoMargins && !caps_.lateWrap) {
   for (int code = 0; code < 256; ++code) {
     int same = 0;
     while (!(caps_.glyphs[same] == caps_.glyphs[code])) ++same;
@@ -90,13 +94,6 @@ int FrameWriter::foregroundIndex(int pc) const {
 
 bool FrameWriter::wantsBold(int pc) const {
   return caps_.colours < 16 && pc >= console::colour::Bright && !caps_.bold.empty();
-}
-
-bool FrameWriter::writable(std::size_t index) const {
-  // Where a glyph in the last column wraps at once, there it would scroll.
-  const bool wrapsAtOnce = caps_.autoMargins && !caps_.lateWrap;
-  return !(wrapsAtOnce && index % ScreenColumns == ScreenColumns - 1 &&
-           static_cast<int>(index / ScreenColumns) + 1 >= ScrollRows);
 }
 
 bool FrameWriter::writesLike(const Attributes& attributes, const ShownCell& cell) const {
@@ -293,8 +290,14 @@ std::size_t FrameWriter::scrollCellsAtLeast(const console::FrameDiff& diff,
        start += ScreenColumns) {
     const ShownCell* below = &states_[shown_].picture[start + ScreenColumns];
     if (std::memcmp(below, &diff.drawn(start), ScreenColumns * sizeof(ShownCell)) == 0) continue;
-    for (std::size_t column = 0; column < ScreenColumns; ++column) {
-      if (look(below[column]) != look(diff.drawn(start + column))) ++count;
+    for (std::size_t stretch = 0; stretch < ScreenColumns; stretch += Stretch) {
+      if (std::memcmp(below + stretch, &diff.drawn(start + stretch), Stretch * sizeof(ShownCell)) ==
+          0)
+        continue;
+      for (std::size_t column = stretch; column < stretch + Stretch; ++column) {
+        const ShownCell& wanted = diff.drawn(start + column);
+        if (!(below[column] == wanted) && look(below[column]) != look(wanted)) ++count;
+      }
     }
   }
   return count;
@@ -356,7 +359,7 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
   // Where every cell can be written, a trial leaves nothing behind but its answer: one that
   // cannot win is not made.
   const bool scrollCannotWin =
-      !scrollLikely && counted && !cells_.empty() && !(caps_.autoMargins && !caps_.lateWrap) &&
+      !scrollLikely && counted && !cells_.empty() && !wrapsAtOnce_ &&
       scrollCellsAtLeast(diff, cells_.size() + ScreenColumns) >= cells_.size() + ScreenColumns;
   if (canScroll && !cells_.empty() && !scrollCannotWin) {
     if (!scrollLikely) scrolledCells = tryScroll(diff);

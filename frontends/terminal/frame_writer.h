@@ -89,7 +89,11 @@ class FrameWriter {
   void moveTo(State& state, int row, int column, std::string& out);
   void setAttributes(State& state, const console::ShownCell& cell, std::string& out) const;
   bool writesLike(const Attributes& attributes, const console::ShownCell& cell) const;
-  bool writable(std::size_t index) const;
+  bool writable(std::size_t index) const {
+    // Where a glyph in the last column wraps at once, there it would scroll.
+    return !(wrapsAtOnce_ && index % console::ScreenColumns == console::ScreenColumns - 1 &&
+             static_cast<int>(index / console::ScreenColumns) + 1 >= console::ScrollRows);
+  }
   int foregroundIndex(int pc) const;
   bool wantsBold(int pc) const;
   // The cells of `candidates` (every cell: all) whose look differs from the picture, in
@@ -112,6 +116,7 @@ class FrameWriter {
 
   TerminalCaps caps_;
   MoveTable moves_;
+  bool wrapsAtOnce_;  // a glyph in the last column wraps at once (no late wrap)
   // For each code, the lowest code drawn with the same bytes: codes that look alike compare
   // equal.
   std::array<std::uint8_t, 256> glyphClass_{};
