@@ -220,10 +220,15 @@ bool FrameWriter::changedCells(State& state, const console::FrameDiff& diff,
     if (std::memcmp(&state.picture[start], &diff.drawn(start), ScreenColumns * sizeof(ShownCell)) ==
         0)
       continue;
-    for (std::size_t index = start; index < start + ScreenColumns; ++index) {
-      if (!mustDraw(state.picture[index], diff.drawn(index))) continue;
-      out.push_back(static_cast<std::uint16_t>(index));
-      if (out.size() >= enough) return false;
+    for (std::size_t stretch = start; stretch < start + ScreenColumns; stretch += Stretch) {
+      if (std::memcmp(&state.picture[stretch], &diff.drawn(stretch), Stretch * sizeof(ShownCell)) ==
+          0)
+        continue;
+      for (std::size_t index = stretch; index < stretch + Stretch; ++index) {
+        if (!mustDraw(state.picture[index], diff.drawn(index))) continue;
+        out.push_back(static_cast<std::uint16_t>(index));
+        if (out.size() >= enough) return false;
+      }
     }
   }
   return true;
