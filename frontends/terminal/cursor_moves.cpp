@@ -119,12 +119,10 @@ void appendCheapestMove(std::string& out, const TerminalCaps& caps, CursorPlace 
   append(out, horizontal.second);
 }
 
-// A step's bytes.
-std::string text(const Step& step) {
-  std::string out;
+// Appends a step's bytes.
+void appendStep(std::string& out, const Step& step) {
   append(out, step.first);
   append(out, step.second);
-  return out;
 }
 
 }  // namespace
@@ -140,43 +138,50 @@ MoveTable::MoveTable(const TerminalCaps& caps)
     : vertical_((Rows + 1) * (Rows + 1)),
       horizontal_((Columns + 1) * (Columns + 1)),
       absolute_(console::CellCount) {
+  // The bytes appended to bytes_ since `start`, as a move.
+  const auto kept = [this](std::size_t start, bool possible, bool home = false) {
+    return Move{static_cast<std::uint32_t>(start),
+                static_cast<std::uint16_t>(bytes_.size() - start), possible, home};
+  };
   for (int from = 1; from <= Rows; ++from) {
     for (int to = 1; to <= Rows; ++to) {
       const Step step = verticalStep(caps, from, to);
-      vertical_[static_cast<std::size_t>(from * (Rows + 1) + to)] = keep(text(step), step.possible);
+      const std::size_t start = bytes_.size();
+      appendStep(bytes_, step);
+      vertical_[static_cast<std::size_t>(from * (Rows + 1) + to)] = kept(start, step.possible);
     }
   }
   for (int from = 0; from <= Columns; ++from) {
     for (int to = 1; to <= Columns; ++to) {
       const Step step = horizontalStep(caps, from, to, std::nullopt);
-      horizontal_[static_cast<std::size_t>(from * (Columns + 1) + to)] =
-          keep(text(step), step.possible);
+      const std::size_t start = bytes_.size();
+      appendStep(bytes_, step);
+      horizontal_[static_cast<std::size_t>(from * (Columns + 1) + to)] = kept(start, step.possible);
     }
   }
   for (int row = 1; row <= Rows; ++row) {
-    const Step down = verticalStep(caps, 1, row);
+    const Move& down = vertical_[static_cast<std::size_t>(Rows + 1 + row)];
     for (int column = 1; column <= Columns; ++column) {
+      const Move& across = horizontal_[static_cast<std::size_t>(Columns + 1 + column)];
       const std::size_t index = cellIndex(row, column);
       const std::string_view address =
           caps.address.empty() ? std::string_view() : caps.address[index];
-      const Step across = horizontalStep(caps, 1, column, std::nullopt);
       const bool home = !caps.home.empty() && down.possible && across.possible;
-      const std::string homeWay = home ? caps.home + text(down) + text(across) : std::string();
+      const std::size_t start = bytes_.size();
       // Home's way only when shorter, as the rule weighs it after the address.
-      if (home && (address.empty() || homeWay.size() < address.size())) {
-        absolute_[index] = keep(homeWay, true, true);
+      if (home &&
+          (address.empty() || caps.home.size() + down.size + across.size < address.size())) {
+        std::string way = caps.home;
+        way += bytes(down);
+        way += bytes(across);
+        bytes_ += way;
+        absolute_[index] = kept(start, true, true);
       } else {
-        absolute_[index] = keep(std::string(address), !address.empty());
+        bytes_ += address;
+        absolute_[index] = kept(start, !address.empty());
       }
     }
   }
-}
-
-MoveTable::Move MoveTable::keep(const std::string& moveBytes, bool possible, bool home) {
-  Move move{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint16_t>(moveBytes.size()),
-            possible, home};
-  bytes_ += moveBytes;
-  return move;
 }
 
 void MoveTable::append(std::string& out, CursorPlace from, int row, int column,

@@ -51,7 +51,6 @@ class MoveTable {
     bool possible = false;
     bool home = false;
   };
-  Move keep(const std::string& moveBytes, bool possible, bool home = false);
   std::string_view bytes(const Move& move) const { return {bytes_.data() + move.start, move.size}; }
 
   std::vector<Move> vertical_;    // [from * (Rows + 1) + to], rows 1..Rows
