@@ -36,8 +36,10 @@ bool isSgr(std::string_view text) {
 // `start` joins it ("\e[40m" then "\e[33m" make "\e[40;33m").
 void appendAttribute(std::string& out, std::size_t start, std::string_view piece) {
   if (isSgr(piece)) {
-    const std::size_t sgr = out.rfind("\033[");
-    if (sgr != std::string::npos && sgr >= start && isSgr(std::string_view(out).substr(sgr))) {
+    // Only a sequence begun since `start` joins: the search looks no further back.
+    const std::size_t since = std::string_view(out).substr(start).rfind("\033[");
+    const std::size_t sgr = since == std::string_view::npos ? since : start + since;
+    if (sgr != std::string::npos && isSgr(std::string_view(out).substr(sgr))) {
       const bool emptyBefore = out.size() == sgr + 3;
       const std::string_view parameters = piece.substr(2, piece.size() - 3);
       out.pop_back();
@@ -85,16 +87,6 @@ FrameWriter::FrameWriter(TerminalCaps caps)
 }
 
 void FrameWriter::invalidate() { valid_ = false; }
-
-int FrameWriter::foregroundIndex(int pc) const {
-  if (caps_.colours >= 16) return pc;
-  if (caps_.colours >= 8) return pc & 7;
-  return -1;
-}
-
-bool FrameWriter::wantsBold(int pc) const {
-  return caps_.colours < 16 && pc >= console::colour::Bright && !caps_.bold.empty();
-}
 
 bool FrameWriter::writesLike(const Attributes& attributes, const ShownCell& cell) const {
   if (!attributes.known || cell.background == UnknownBackground) return false;

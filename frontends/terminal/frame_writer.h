@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/frame_diff.h"
 #include "console/screen.h"
 #include "frontends/terminal/cursor_moves.h"
@@ -94,8 +95,14 @@ class FrameWriter {
     return !(wrapsAtOnce_ && index % console::ScreenColumns == console::ScreenColumns - 1 &&
              static_cast<int>(index / console::ScreenColumns) + 1 >= console::ScrollRows);
   }
-  int foregroundIndex(int pc) const;
-  bool wantsBold(int pc) const;
+  int foregroundIndex(int pc) const {
+    if (caps_.colours >= 16) return pc;
+    if (caps_.colours >= 8) return pc & 7;
+    return -1;
+  }
+  bool wantsBold(int pc) const {
+    return caps_.colours < 16 && pc >= console::colour::Bright && !caps_.bold.empty();
+  }
   // The cells of `candidates` (every cell: all) whose look differs from the picture, in
   // `out`. Stops once `enough` are found and then returns false; true when `out` holds
   // them all. A cell that differs only where it does not show takes the frame's bytes in
