@@ -329,6 +329,7 @@ void FrameWriter::drawFull(const console::FrameDiff& diff) {
 std::string_view FrameWriter::frame(const console::FrameDiff& diff,
                                     std::span<const std::uint16_t> changed) {
   out_.clear();
+  const bool lastScrolled = scrolled_;
   scrolled_ = false;
   if (!valid_) {
     leftBehind_ = false;
@@ -354,9 +355,10 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
     counted = changedCells(shown(), diff, changed, cells_, enough);
   }
   // Where every cell can be written, a trial leaves nothing behind but its answer: one that
-  // cannot win is not made.
+  // cannot win is not made. Looked for only after a frame that did not scroll, since in the
+  // pit's turns the scroll wins and the count would only cost.
   const bool scrollCannotWin =
-      !scrollLikely && counted && !cells_.empty() && !wrapsAtOnce_ &&
+      canScroll && !scrollLikely && !lastScrolled && counted && !cells_.empty() && !wrapsAtOnce_ &&
       scrollCellsAtLeast(diff, cells_.size() + ScreenColumns) >= cells_.size() + ScreenColumns;
   if (canScroll && !cells_.empty() && !scrollCannotWin) {
     if (!scrollLikely) scrolledCells = tryScroll(diff);

@@ -197,13 +197,69 @@ struct WrittenBytes {
   }
 };
 
+// Frames made to weigh the scroll against drawing in place where either may win: the
+// region moved up a row, a few cells changed, a column made one glyph from top to bottom
+// (rows alike, a scroll cheap), a row of noise (rows unlike), the status line; in a few
+// glyphs and colours, some blinking, from a fixed seed.
+std::vector<Screen> weighedFrames() {
+  std::uint32_t seed = 2718281;
+  const auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+  };
+  const std::uint8_t glyphs[] = {' ', Wall, Cruiser, 'a', 219};
+  const auto put = [&](Screen& screen, int row, int column) {
+    screen.setColor(next(8) == 0 ? 31 : next(16), next(5) == 0 ? next(8) : 0);
+    screen.moveCursor(row, column);
+    screen.printRaw(console::codeString(glyphs[next(5)]));
+  };
+  std::vector<Screen> frames;
+  Screen screen;
+  for (int i = 0; i < 700; ++i) {
+    switch (next(6)) {
+      case 0:
+      case 1:
+        for (int column = 1; column <= console::ScreenColumns; column += 1 + next(6))
+          put(screen, 24, column);
+        screen.moveCursor(24, 80);
+        screen.lineEnd();
+        break;
+      case 2:
+        for (int n = next(120); n >= 0; --n) put(screen, 1 + next(25), 1 + next(80));
+        break;
+      case 3: {
+        const int column = 1 + next(80);
+        screen.setColor(next(16), 0);
+        for (int row = 1; row <= console::ScrollRows; ++row) {
+          screen.moveCursor(row, column);
+          screen.printRaw(console::codeString(Wall));
+        }
+        break;
+      }
+      case 4: {
+        const int row = 1 + next(24);
+        for (int column = 1; column <= console::ScreenColumns; ++column) put(screen, row, column);
+        break;
+      }
+      default:
+        screen.setColor(15, 0);
+        screen.moveCursor(25, 1 + next(70));
+        screen.printRaw(std::to_string(i));
+    }
+    frames.push_back(screen);
+  }
+  return frames;
+}
+
 WrittenBytes writtenBytes(const TerminfoEntry& entry, bool utf8) {
   const TerminalCaps caps = capsFor(entry, utf8);
+  static const std::vector<Screen> weighed = weighedFrames();
   WrittenBytes written;
-  for (const char* name : {"long_run", "completed_pit"}) {
+  for (const char* name : {"long_run", "completed_pit", "weighed"}) {
     FrameWriter writer(caps);
     console::FrameDiff diff;
-    const std::vector<Screen>& frames = recordedFrames(name);
+    const std::vector<Screen>& frames =
+        std::string_view(name) == "weighed" ? weighed : recordedFrames(name);
     for (std::size_t i = 0; i < frames.size(); ++i) {
       if (i == frames.size() / 2) {
         writer.invalidate();
