@@ -184,8 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The writer's bytes are part of what it promises (the byte counts measured on terminals),
 // so a faster writer must write the very bytes the first one did. Every frame of the long
-// run and of the recorded pit, on every setup, as the fingerprint (FNV-1a, 64 bits) and the
-// length of all of it; the blink flips and the picture is lost halfway, as above.
+// run, of the recorded pit and of the weighed frames below, on every setup, as the
+// fingerprint (FNV-1a, 64 bits) and the length of all of it, as the writer that always made
+// the trial scroll and searched every move wrote them; the blink flips and the picture is
+// lost halfway, as above. A change to the recordings' frames changes these too.
 struct WrittenBytes {
   std::uint64_t fingerprint = 14695981039346656037u;
   std::size_t length = 0;
@@ -287,19 +289,19 @@ TEST(FrameWriter, WritesTheBytesItAlwaysWrote) {
     std::size_t length;
   };
   const Expected expected[] = {
-      {"xterm_256color", fixedEntry("xterm-256color"), true, 0xc3df527dd4f07fdfu, 245121},
+      {"xterm_256color", fixedEntry("xterm-256color"), true, 0xb8e0e83e32163247u, 575069},
       {"xterm_256color_without_rep", withoutRep(fixedEntry("xterm-256color")), true,
-       0x6ce70d43e2168e74u, 809425},
-      {"tmux_256color", fixedEntry("tmux-256color"), true, 0xb44e4f72ac17685fu, 1061871},
-      {"screen_8_colours", fixedEntry("screen"), true, 0xa4fd103e021d2f36u, 1107812},
-      {"linux_8_colours", fixedEntry("linux"), true, 0x61dc0521097810d6u, 855632},
-      {"xterm_8_colours_with_rep", fixedEntry("xterm"), true, 0xec4fd804459120ebu, 296576},
-      {"xterm_256color_stand_ins", fixedEntry("xterm-256color"), false, 0x42914c9c17e258f7u,
-       409286},
-      {"screen_stand_ins", fixedEntry("screen"), false, 0xad1302d154b3ee4eu, 704661},
-      {"linux_stand_ins", fixedEntry("linux"), false, 0x55b0892ef5008993u, 452590},
-      {"wraps_at_once", wrapsAtOnce, true, 0xfcf2a2e2a0eab07au, 290098},
-      {"few_moves", fewMoves, true, 0x0e968bfdea4bb1dfu, 1107888},
+       0xcef124efcaa10244u, 1139377},
+      {"tmux_256color", fixedEntry("tmux-256color"), true, 0x82661e9cb6f51d05u, 1413095},
+      {"screen_8_colours", fixedEntry("screen"), true, 0xefad2cbfb439d618u, 1492104},
+      {"linux_8_colours", fixedEntry("linux"), true, 0x8f61b3f58f8c770du, 1218603},
+      {"xterm_8_colours_with_rep", fixedEntry("xterm"), true, 0xc0c0dc6b17b8bed0u, 663851},
+      {"xterm_256color_stand_ins", fixedEntry("xterm-256color"), false, 0x4ad31cabdbe1ab64u,
+       729418},
+      {"screen_stand_ins", fixedEntry("screen"), false, 0x7799213e45355079u, 1063808},
+      {"linux_stand_ins", fixedEntry("linux"), false, 0x5c279478ce19e1ffu, 790398},
+      {"wraps_at_once", wrapsAtOnce, true, 0x633eea23f49261e7u, 620976},
+      {"few_moves", fewMoves, true, 0x773fc9f4bba306d2u, 1493630},
   };
   for (const Expected& e : expected) {
     const WrittenBytes written = writtenBytes(e.entry, e.utf8);
