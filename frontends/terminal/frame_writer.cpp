@@ -148,6 +148,39 @@ void FrameWriter::moveTo(State& state, int row, int column, std::string& out) {
   state.cursor = {row, column};
 }
 
+int FrameWriter::runLength(const console::FrameDiff& diff, std::span<const std::uint16_t> cells,
+                           std::size_t k, std::size_t shift) const {
+  const std::uint16_t first = cells[k];
+  const int column = first % ScreenColumns + 1;
+  const std::uint32_t key = look(diff.drawn(first));
+  int length = 1;
+  while (k + length < cells.size() && cells[k + length] == first + length &&
+         column + length <= ScreenColumns && writable(first + shift + length) &&
+         look(diff.drawn(first + length)) == key) {
+    ++length;
+  }
+  return length;
+}
+
+bool FrameWriter::repeats(const GlyphBytes& glyph, int length) const {
+  return length >= 2 && caps_.canRepeat() && !glyph.alternate &&
+         glyph.bytes.size() + caps_.repeatTo[length].size() <
+             glyph.bytes.size() * static_cast<std::size_t>(length);
+}
+
+std::size_t FrameWriter::glyphBytes(const console::FrameDiff& diff,
+                                    std::span<const std::uint16_t> cells) const {
+  std::size_t bytes = 0;
+  for (std::size_t k = 0; k < cells.size();) {
+    const int length = runLength(diff, cells, k, 0);
+    const GlyphBytes& glyph = caps_.glyphs[diff.drawn(cells[k]).code];
+    bytes += repeats(glyph, length) ? glyph.bytes.size() + caps_.repeatTo[length].size()
+                                    : glyph.bytes.size() * static_cast<std::size_t>(length);
+    k += static_cast<std::size_t>(length);
+  }
+  return bytes;
+}
+
 void FrameWriter::draw(State& state, const console::FrameDiff& diff,
                        std::span<const std::uint16_t> cells, std::string& out, int rowsDown) {
   const std::size_t shift = static_cast<std::size_t>(rowsDown * ScreenColumns);
@@ -160,20 +193,11 @@ void FrameWriter::draw(State& state, const console::FrameDiff& diff,
     }
     const ShownCell& cell = diff.drawn(first);
     const int row = first / ScreenColumns + 1 + rowsDown, column = first % ScreenColumns + 1;
-    // A run: the changed cells that follow in the row and look the same.
-    const std::uint32_t key = look(cell);
-    int length = 1;
-    while (k + length < cells.size() && cells[k + length] == first + length &&
-           column + length <= ScreenColumns && writable(first + shift + length) &&
-           look(diff.drawn(first + length)) == key) {
-      ++length;
-    }
+    const int length = runLength(diff, cells, k, shift);
     moveTo(state, row, column, out);
     setAttributes(state, cell, out);
     const GlyphBytes& glyph = caps_.glyphs[cell.code];
-    const std::size_t written = glyph.bytes.size() * static_cast<std::size_t>(length);
-    if (length >= 2 && caps_.canRepeat() && !glyph.alternate &&
-        glyph.bytes.size() + caps_.repeatTo[length].size() < written) {
+    if (repeats(glyph, length)) {
       out += glyph.bytes;
       out += caps_.repeatTo[length];
     } else {
@@ -367,8 +391,12 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
     const bool surely = !counted || scrolledCells * 2 <= cells_.size();
     if (surely || scrolledCells < cells_.size() + ScreenColumns) {
       draw(trial(), diff, trialCells_, trialOut_);
-      if (!surely) draw(shown(), diff, cells_, out_);
-      if (surely || trialOut_.size() < out_.size()) {
+      // Drawn in place the frame costs at least its glyphs' bytes: a trial shorter than
+      // those wins without the other drawing made (where a cell it could not write
+      // would not be known then, it is made).
+      const bool wins = surely || (!wrapsAtOnce_ && trialOut_.size() < glyphBytes(diff, cells_));
+      if (!wins) draw(shown(), diff, cells_, out_);
+      if (wins || trialOut_.size() < out_.size()) {
         shown_ = 1 - shown_;  // the trial is what the terminal shows
         std::swap(out_, trialOut_);
         scrolled_ = true;

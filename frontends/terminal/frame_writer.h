@@ -84,6 +84,15 @@ class FrameWriter {
   // is drawn, on the region's bottom row before the index or in its place after). Counted
   // a row at a time until `enough`.
   std::size_t scrollCellsAtLeast(const console::FrameDiff& diff, std::size_t enough) const;
+  // How many of `cells` from the k-th on make one run of draw's: the changed cells that
+  // follow in the row, can be written `shift` cells further on, and look the same.
+  int runLength(const console::FrameDiff& diff, std::span<const std::uint16_t> cells, std::size_t k,
+                std::size_t shift) const;
+  // Whether a run of `length` of `glyph` is written as one and a repeat.
+  bool repeats(const GlyphBytes& glyph, int length) const;
+  // The bytes of the glyphs alone that draw writes for `cells` in their places.
+  std::size_t glyphBytes(const console::FrameDiff& diff,
+                         std::span<const std::uint16_t> cells) const;
   // Draws `cells` of the frame, each `rowsDown` rows below its place.
   void draw(State& state, const console::FrameDiff& diff, std::span<const std::uint16_t> cells,
             std::string& out, int rowsDown = 0);
