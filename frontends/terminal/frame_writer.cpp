@@ -378,9 +378,11 @@ std::string_view FrameWriter::frame(const console::FrameDiff& diff,
   } else {
     counted = changedCells(shown(), diff, changed, cells_, enough);
   }
-  // Where every cell can be written, a trial leaves nothing behind but its answer: one that
-  // cannot win is not made. Looked for only after a frame that did not scroll, since in the
-  // pit's turns the scroll wins and the count would only cost.
+  // The scroll is taken below only with fewer cells than the frame's own and a row; where
+  // the rows it would bring up differ from the frame in as many, it is not tried. That
+  // needs every cell writable (else a trial could leave one behind) and is looked for only
+  // after a frame that did not scroll: in the pit's turns the scroll wins, and the count
+  // would only cost.
   const bool scrollCannotWin =
       canScroll && !scrollLikely && !lastScrolled && counted && !cells_.empty() && !wrapsAtOnce_ &&
       scrollCellsAtLeast(diff, cells_.size() + ScreenColumns) >= cells_.size() + ScreenColumns;
