@@ -17,6 +17,9 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight) {
   return 0xFF000000u | redBlue | green;
 }
 
+// The most output pixels scale fetches ahead (256 KiB): more would push each other out.
+constexpr int FetchAheadPixels = 64 * 1024;
+
 }  // namespace
 
 PictureLayout fitPicture(int outputWidth, int outputHeight, int pictureWidth) {
@@ -118,6 +121,15 @@ PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const Pix
   const PixelRect& box = layout_.box;
   const auto outputPitch = static_cast<std::size_t>(outputWidth_);
   const bool wholeColumns = layout_.scale >= 1 && box.width == pictureWidth_ * layout_.scale;
+  // The output's lines of a part that fits the cache asked for all at once: after a wait
+  // they are seldom in it, and waiting for them one by one as they are written costs more
+  // than the scaling.
+  const bool fetchAhead = (bottom - top) * (right - left) <= FetchAheadPixels;
+  for (int y = top; fetchAhead && y < bottom; ++y) {
+    const std::uint32_t* row = output.data() + static_cast<std::size_t>(y) * outputPitch;
+    for (int x = left; x < right; x += 16) __builtin_prefetch(row + x, 1);
+    __builtin_prefetch(row + right - 1, 1);
+  }
   for (int y = top; y < bottom; ++y) {
     const RowSource& source = rows_[static_cast<std::size_t>(y - box.y)];
     const std::uint32_t* first = picture.data() + static_cast<std::size_t>(source.first) * pitch;

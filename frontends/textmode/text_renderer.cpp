@@ -10,6 +10,9 @@ namespace tarnwick::textmode {
 namespace {
 // Changed cells this close in a row share one rectangle: fewer, slightly larger uploads.
 constexpr int JoinGap = 2;
+// The most changed cells whose pixels are fetched ahead (some 256 KiB with the 8 x 16 font):
+// more would push each other out of the cache.
+constexpr std::size_t FetchAheadCells = 512;
 }  // namespace
 
 TextRenderer::TextRenderer(Cp437Glyphs glyphs)
@@ -42,7 +45,17 @@ std::span<const PixelRect> TextRenderer::update(const console::Screen& screen, b
                                (runLast - runFirst + 1) * cellWidth(), cellHeight()});
     runRow = -1;
   };
-  for (const std::uint16_t index : diff_.update(screen, blinkOn)) {
+  const std::span<const std::uint16_t> changed = diff_.update(screen, blinkOn);
+  // The picture's lines of a few changed cells asked for before any is drawn: after a wait
+  // they are seldom in the cache, and fetched one by one they cost more than the drawing.
+  const auto stride = static_cast<std::size_t>(width());
+  for (const std::uint16_t index : changed.size() <= FetchAheadCells ? changed : changed.first(0)) {
+    const std::uint32_t* cell =
+        pixels_.data() + (index / console::ScreenColumns) * cellHeight() * stride +
+        (index % console::ScreenColumns) * static_cast<std::size_t>(cellWidth());
+    for (int y = 0; y < cellHeight(); ++y, cell += stride) __builtin_prefetch(cell, 1);
+  }
+  for (const std::uint16_t index : changed) {
     drawCell(index, diff_.drawn(index));
     const int row = index / console::ScreenColumns, column = index % console::ScreenColumns;
     if (row == runRow && column - runLast <= JoinGap + 1) {
