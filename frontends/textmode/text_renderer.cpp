@@ -53,7 +53,8 @@ std::span<const PixelRect> TextRenderer::update(const console::Screen& screen, b
     const std::uint32_t* cell =
         pixels_.data() + (index / console::ScreenColumns) * cellHeight() * stride +
         (index % console::ScreenColumns) * static_cast<std::size_t>(cellWidth());
-    for (int y = 0; y < cellHeight(); ++y, cell += stride) __builtin_prefetch(cell, 1);
+    for (int y = 0; y < cellHeight(); ++y, cell += stride)
+      fetch_.forWriting(cell, static_cast<std::size_t>(cellWidth()));
   }
   for (const std::uint16_t index : changed) {
     drawCell(index, diff_.drawn(index));
