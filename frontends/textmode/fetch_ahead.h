@@ -18,7 +18,7 @@ class FetchAhead {
   void forWriting(const std::uint32_t* from, std::size_t count) const;
 
  private:
-  bool forWritingToo_ = false;
+  [[maybe_unused]] bool forWritingToo_ = false;  // not asked where there is no such instruction
 };
 
 }  // namespace tarnwick::textmode

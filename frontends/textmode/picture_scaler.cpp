@@ -49,7 +49,7 @@ std::uint32_t* doubledRow(const std::uint32_t* first, const std::uint32_t* secon
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi32(pixels, pixels));
   }
 #else
-  (void)first, (void)second, (void)weight, (void)end;
+  (void)first, (void)second, (void)weight, (void)s, (void)end;
 #endif
   return to;
 }
