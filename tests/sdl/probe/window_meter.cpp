@@ -15,7 +15,6 @@
 // -- build/tarnwick --window --replay tests/replays/completed_pit.replay
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,6 +31,7 @@
 #include <vector>
 
 #include "sdl/x11_windows.h"
+#include "support/process_figures.h"
 
 namespace {
 
@@ -46,48 +45,7 @@ double seconds() {
 }
 
 // Run time of all threads of `pid`, in seconds.
-double cpuSeconds(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  long long total = 0;
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-      long long ran = 0;
-      if (in >> ran) total += ran;
-    }
-    closedir(dir);
-  }
-  return static_cast<double>(total) / 1e9;
-}
-
-// A number from /proc/<pid>/status or a task's status ("VmHWM:", "voluntary_ctxt_switches:").
-long long statusField(const std::string& path, const std::string& name) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(name, 0) == 0) return std::atoll(line.c_str() + name.size());
-  }
-  return 0;
-}
-
-// Context switches of all threads of `pid`: each is a thread going to sleep or being woken.
-long long switches(pid_t pid, int& threads) {
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  long long total = 0;
-  threads = 0;
-  if (DIR* tasks = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(tasks)) {
-      if (entry->d_name[0] == '.') continue;
-      const std::string status = dir + "/" + entry->d_name + "/status";
-      total += statusField(status, "voluntary_ctxt_switches:") +
-               statusField(status, "nonvoluntary_ctxt_switches:");
-      ++threads;
-    }
-    closedir(tasks);
-  }
-  return total;
-}
+double cpuSeconds(pid_t pid) { return static_cast<double>(tarnwick::testing::cpuNanos(pid)) / 1e9; }
 
 }  // namespace
 
@@ -182,15 +140,17 @@ int main(int argc, char** argv) {
 
     Figures f;
     const double cpu0 = cpuSeconds(program), xvfb0 = cpuSeconds(xvfb), t0 = seconds();
-    const long long switches0 = switches(program, f.threads);
+    const long long switches0 = tarnwick::testing::contextSwitches(program, &f.threads);
     std::this_thread::sleep_for(std::chrono::duration<double>(phaseSeconds));
     const double elapsed = seconds() - t0;
     f.cpu = (cpuSeconds(program) - cpu0) * 100 / elapsed;
     f.xvfbCpu = (cpuSeconds(xvfb) - xvfb0) * 1e3 / elapsed;
-    f.wakeups = static_cast<double>(switches(program, f.threads) - switches0) / elapsed;
-    f.peakMiB =
-        static_cast<double>(statusField("/proc/" + std::to_string(program) + "/status", "VmHWM:")) /
-        1024;
+    f.wakeups =
+        static_cast<double>(tarnwick::testing::contextSwitches(program, &f.threads) - switches0) /
+        elapsed;
+    f.peakMiB = static_cast<double>(tarnwick::testing::procField(
+                    "/proc/" + std::to_string(program) + "/status", "VmHWM")) /
+                1024;
     f.firstPicture = shown > 0 ? (shown - start) * 1e3 : -1.0;
     kill(program, SIGTERM);
     waitpid(program, nullptr, 0);

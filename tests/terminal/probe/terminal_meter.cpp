@@ -17,7 +17,6 @@
 // CPU is the kernel's run time of all the program's threads (/proc/PID/task/*/schedstat),
 // wake-ups their context switches (/proc/PID/task/*/status), write calls its syscw
 // (/proc/PID/io), the peak memory its maximum resident set (wait4).
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -37,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process_figures.h"
 #include "terminal/recorded_frames.h"
 #include "terminal/vt_model.h"
 
@@ -49,48 +49,8 @@ double seconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Run time of all threads of `pid`, in nanoseconds.
-long long cpuNanos(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  long long total = 0;
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-      long long ran = 0;
-      if (in >> ran) total += ran;
-    }
-    closedir(dir);
-  }
-  return total;
-}
-
-// A field of a /proc file ("syscw: 12", "voluntary_ctxt_switches: 3").
-long long procField(const std::string& path, const std::string& name) {
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
-  }
-  return 0;
-}
 long long procField(pid_t pid, const char* file, const std::string& name) {
-  return procField("/proc/" + std::to_string(pid) + "/" + file, name);
-}
-
-// Context switches of all threads of `pid`: each is a thread going to sleep or being woken.
-long long wakeups(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  long long total = 0;
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      const std::string status = tasks + "/" + entry->d_name + "/status";
-      total += procField(status, "voluntary_ctxt_switches") +
-               procField(status, "nonvoluntary_ctxt_switches");
-    }
-    closedir(dir);
-  }
-  return total;
+  return testing::procField("/proc/" + std::to_string(pid) + "/" + file, name);
 }
 
 // Whether `pid` has ended, leaving it to be waited for (wait4 in waitForEnd takes its figures).
@@ -136,7 +96,8 @@ struct Sample {
 };
 
 Sample sample(pid_t pid, long long bytes) {
-  return {bytes, cpuNanos(pid), procField(pid, "io", "syscw"), wakeups(pid), seconds()};
+  return {bytes, testing::cpuNanos(pid), procField(pid, "io", "syscw"),
+          testing::contextSwitches(pid), seconds()};
 }
 
 // The program on a new pty, what it wrote fed to a model terminal.
