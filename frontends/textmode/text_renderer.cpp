@@ -2,6 +2,9 @@
 #include "frontends/textmode/text_renderer.h"
 
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "frontends/textmode/pc_palette.h"
 
@@ -30,6 +33,24 @@ void TextRenderer::drawCell(std::size_t index, const console::ShownCell& cell) {
   const auto left = (index % console::ScreenColumns) * static_cast<std::size_t>(w);
   const auto top = (index / console::ScreenColumns) * static_cast<std::size_t>(h);
   std::uint32_t* out = pixels_.data() + top * stride + left;
+#if defined(__SSE2__)
+  if (w == 8) {
+    // Eight pixels a row: each lit bit picks ink, each dark one paper, four pixels at once.
+    const __m128i low = _mm_setr_epi32(1, 2, 4, 8), high = _mm_setr_epi32(16, 32, 64, 128);
+    const __m128i paperPixels = _mm_set1_epi32(static_cast<int>(paper));
+    const __m128i change = _mm_set1_epi32(static_cast<int>(ink ^ paper));
+    auto pick = [&](__m128i bits, __m128i which) {
+      const __m128i lit = _mm_cmpeq_epi32(_mm_and_si128(bits, which), which);
+      return _mm_xor_si128(paperPixels, _mm_and_si128(lit, change));
+    };
+    for (int y = 0; y < h; ++y, out += stride) {
+      const __m128i bits = _mm_set1_epi32(static_cast<int>(glyphs_.row(cell.code, y) & 0xFF));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pick(bits, low));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), pick(bits, high));
+    }
+    return;
+  }
+#endif
   for (int y = 0; y < h; ++y, out += stride) {
     const std::uint64_t bits = glyphs_.row(cell.code, y);
     for (int x = 0; x < w; ++x) out[x] = ((bits >> x) & 1) ? ink : paper;
