@@ -113,6 +113,10 @@ TARNWICK_SDL_FORWARD(int, SDL_ConvertPixels,
 // Events and text.
 TARNWICK_SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event), 0)
 TARNWICK_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event), -1)
+TARNWICK_SDL_FORWARD(int, SDL_PeepEvents,
+                     (SDL_Event * events, int numevents, SDL_eventaction action, Uint32 minType,
+                      Uint32 maxType),
+                     (events, numevents, action, minType, maxType), -1)
 TARNWICK_SDL_FORWARD(int, SDL_WaitEvent, (SDL_Event * event), (event), 0)
 TARNWICK_SDL_FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout),
                      0)

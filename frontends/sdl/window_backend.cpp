@@ -23,6 +23,10 @@ namespace {
 constexpr std::uint32_t Black = 0xFF000000u;
 // Room left around the window on the desktop for its frame and the panels.
 constexpr int DesktopMarginX = 32, DesktopMarginY = 64;
+// How long after SDL last found the display server with nothing to say a look for events
+// takes only what SDL already holds: what comes meanwhile is taken by the next wait, or the
+// first look after this spell.
+constexpr std::uint32_t QuietSpellMs = 5;
 
 bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -320,7 +324,13 @@ void WindowBackend::pump(double seconds) {
   }
   SDL_Event event;
   int got = 0;
-  if (seconds <= 0) {
+  const bool quiet = lookedAt_ && SDL_GetTicks() - *lookedAt_ < QuietSpellMs;
+  if (seconds <= 0 && quiet) {
+    // The display server had nothing moments ago: only what SDL holds already (a watched
+    // signal's wake-up, a pushed event). A turn reads the keys a few times right after its
+    // wait, and each look at the server costs some system calls.
+    got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  } else if (seconds <= 0) {
     got = SDL_PollEvent(&event);
   } else if (gamepads_ && gamepads_->open() > 0) {
     got = Gamepads::waitEvent(event, seconds);
@@ -335,6 +345,7 @@ void WindowBackend::pump(double seconds) {
     handle(event);
     while (SDL_PollEvent(&event)) handle(event);
   }
+  if (got || seconds > 0 || !quiet) lookedAt_ = SDL_GetTicks();  // and found nothing more
   if (gamepads_) {
     for (console::Key& key : gamepads_->steer(SDL_GetTicks())) queueKey(std::move(key));
   }

@@ -140,7 +140,8 @@ class WindowBackend : public shell::Shell {
   bool direct_ = false;                // drawn in the surface's own pixels
   std::vector<SDL_Rect> rects_;
   SdlKeyReader reader_;
-  std::optional<Gamepads> gamepads_;  // once the window is open; gone before SDL's video
+  std::optional<Gamepads> gamepads_;       // once the window is open; gone before SDL's video
+  std::optional<std::uint32_t> lookedAt_;  // SDL_GetTicks when SDL last asked the display server
   bool surfaceStale_ = true;
   bool exposed_ = false;
   bool closed_ = false;

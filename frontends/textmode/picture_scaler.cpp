@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwick::textmode {
 
@@ -16,6 +19,43 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight) {
   const std::uint32_t green = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 8) & 0x00FF00u;
   return 0xFF000000u | redBlue | green;
 }
+
+// At scale 2, pixels `s`.. of picture rows `first` and `second` mixed as mix() does, each
+// made two output pixels at `to`, four picture pixels at a time while four are left;
+// returns where the output goes on, `s` moved past what was drawn.
+std::uint32_t* doubledRow(const std::uint32_t* first, const std::uint32_t* second, int weight,
+                          int& s, int end, std::uint32_t* to) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i ofSecond = _mm_set1_epi16(static_cast<short>(weight));
+  const __m128i ofFirst = _mm_set1_epi16(static_cast<short>(256 - weight));
+  for (; s + 4 <= end; s += 4, to += 8) {
+    __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + s));
+    if (weight != 0) {
+      const __m128i a = pixels, b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + s));
+      // Each channel a * (256 - w) + b * w fits 16 bits, as in mix().
+      auto half = [&](__m128i x, __m128i y) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(x, ofFirst), _mm_mullo_epi16(y, ofSecond)), 8);
+      };
+      const __m128i mixed = _mm_or_si128(
+          _mm_packus_epi16(half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                           half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero))),
+          opaque);
+      const __m128i same = _mm_cmpeq_epi32(a, b);  // mix() gives such a pixel back as it is
+      pixels = _mm_or_si128(_mm_and_si128(same, a), _mm_andnot_si128(same, mixed));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi32(pixels, pixels));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi32(pixels, pixels));
+  }
+#else
+  (void)first, (void)second, (void)weight, (void)s, (void)end;
+#endif
+  return to;
+}
+
+// The most output pixels scale fetches ahead (256 KiB): more would push each other out.
+constexpr int FetchAheadPixels = 64 * 1024;
 
 }  // namespace
 
@@ -118,6 +158,14 @@ PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const Pix
   const PixelRect& box = layout_.box;
   const auto outputPitch = static_cast<std::size_t>(outputWidth_);
   const bool wholeColumns = layout_.scale >= 1 && box.width == pictureWidth_ * layout_.scale;
+  // The output's lines of a part that fits the cache asked for all at once: after a wait
+  // they are seldom in it, and waiting for them one by one as they are written costs more
+  // than the scaling.
+  const bool fetchAhead = (bottom - top) * (right - left) <= FetchAheadPixels;
+  for (int y = top; fetchAhead && y < bottom; ++y) {
+    fetch_.forWriting(output.data() + static_cast<std::size_t>(y) * outputPitch + left,
+                      static_cast<std::size_t>(right - left));
+  }
   for (int y = top; y < bottom; ++y) {
     const RowSource& source = rows_[static_cast<std::size_t>(y - box.y)];
     const std::uint32_t* first = picture.data() + static_cast<std::size_t>(source.first) * pitch;
@@ -138,7 +186,10 @@ PixelRect PictureScaler::scale(std::span<const std::uint32_t> picture, const Pix
       // of its pixels is worked out once.
       const int k = layout_.scale;
       std::uint32_t* to = out + left;
-      for (int s = (left - box.x) / k, end = (right - box.x) / k; s < end; ++s) {
+      int s = (left - box.x) / k;
+      const int end = (right - box.x) / k;
+      if (k == 2) to = doubledRow(first, second, source.weight, s, end, to);
+      for (; s < end; ++s) {
         const std::uint32_t pixel =
             source.weight == 0 ? first[s] : mix(first[s], second[s], source.weight);
         if (k == 2) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "frontends/textmode/fetch_ahead.h"
 #include "frontends/textmode/text_renderer.h"
 
 namespace tarnwick::textmode {
@@ -71,6 +72,7 @@ class PictureScaler {
   std::vector<int> lastRowOf_;      // ... and the last
   std::vector<int> firstColumnOf_;  // per picture column, likewise
   std::vector<int> lastColumnOf_;
+  FetchAhead fetch_;
 };
 
 }  // namespace tarnwick::textmode

@@ -9,6 +9,7 @@
 #include "console/frame_diff.h"
 #include "console/screen.h"
 #include "frontends/textmode/cp437_glyphs.h"
+#include "frontends/textmode/fetch_ahead.h"
 
 namespace tarnwick::textmode {
 
@@ -53,6 +54,7 @@ class TextRenderer {
   std::vector<std::uint32_t> pixels_;
   console::FrameDiff diff_;
   std::vector<PixelRect> rects_;
+  FetchAhead fetch_;
 };
 
 }  // namespace tarnwick::textmode

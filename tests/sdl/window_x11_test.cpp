@@ -6,6 +6,7 @@
 
 #if TARNWICK_HAVE_XLIB
 
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -221,6 +223,38 @@ TEST(WindowOnTheDesktop, ItsIconIsTheGamesAndItsClassTheDesktopEntrys) {
   XSync(server.display(), False);
   const BinaryResult result = run.wait();
   EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST(WindowOnTheDesktop, WhatComesJustAfterAWaitReachesKeyReadsThatNeverWait) {
+  // Reads right after a wait that found nothing take only what SDL holds; a loop of reads
+  // that never waits (a replay at full speed) must still hear the display server soon.
+  Xvfb server;
+  if (server.display() == nullptr) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  XSetErrorHandler(ignoreXErrors);
+  setenv("DISPLAY", server.name().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const textmode::Cp437Load font = textmode::loadCp437Glyphs(textmode::DefaultFontPath);
+  ASSERT_TRUE(font.glyphs) << font.error;
+  for (int round = 0; round < 3; ++round) {
+    sdl::WindowBackend window(*font.glyphs);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window.sdlWindow(), &info));
+    window.sleepUntil(window.now() + 0.02);  // nothing comes meanwhile
+    // Closed from outside at once after the wait, then only read from.
+    closeWindow(server.display(), info.info.x11.window);
+    XSync(server.display(), False);
+    const auto start = std::chrono::steady_clock::now();
+    bool ended = false;
+    try {
+      while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) window.readKey();
+    } catch (const sdl::WindowClosed&) {
+      ended = true;
+    }
+    EXPECT_TRUE(ended) << "round " << round << ": reads alone never saw the window closed";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

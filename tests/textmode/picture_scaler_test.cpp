@@ -249,6 +249,40 @@ TEST(PictureScaler, ChangedPartsScaledAloneGiveTheWholePicture) {
   }
 }
 
+TEST(PictureScaler, AWholePictureAndItsColumnsOneByOneScaleAlike) {
+  // Rows are worked out several pixels at a time where a part is wide enough and one by one
+  // where it is not: any colours, translucent ones too, and pixels that a blend mixes with
+  // their own copy, come out the same either way, whatever the box's offset.
+  std::mt19937 random(11);
+  std::vector<std::uint32_t> picture(640 * 400);
+  for (std::uint32_t& p : picture) p = random() % 3 == 0 ? 0x12345678u : random();
+  for (std::size_t i = 0; i + 640 < picture.size(); i += 97) picture[i + 640] = picture[i];
+  for (const auto& [width, height] : {std::pair{1280, 960}, {1920, 1080}, {1920, 1440}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    PictureScaler scaler(640, 400);
+    scaler.resize(width, height);
+    std::vector<std::uint32_t> whole(static_cast<std::size_t>(width * height), 0);
+    std::vector<std::uint32_t> byColumns = whole;
+    scaler.scale(picture, {0, 0, 640, 400}, whole);
+    for (int x = 0; x < 640; ++x) scaler.scale(picture, {x, 0, 1, 400}, byColumns);
+    ASSERT_EQ(whole, byColumns);
+    // Parts of every width from every column a few apart, against the whole.
+    for (int x = 0; x < 40; ++x) {
+      for (int w = 1; w <= 13; ++w) {
+        std::vector<std::uint32_t> part = whole;
+        std::fill(part.begin(), part.end(), 0u);
+        const PixelRect drawn = scaler.scale(picture, {x, 16, w, 32}, part);
+        for (int y = drawn.y; y < drawn.y + drawn.height; ++y) {
+          for (int o = drawn.x; o < drawn.x + drawn.width; ++o) {
+            const auto i = static_cast<std::size_t>(y * width + o);
+            ASSERT_EQ(part[i], whole[i]) << "part " << x << "+" << w << " at " << o << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(PictureScaler, ARectOutsideThePictureDrawsNothing) {
   PictureScaler scaler(640, 400);
   std::vector<std::uint32_t> picture(640 * 400, 0xFFFFFFFF), out(640 * 480, 0);
