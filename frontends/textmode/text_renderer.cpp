@@ -25,14 +25,18 @@ TextRenderer::TextRenderer(Cp437Glyphs glyphs)
   rects_.reserve(console::CellCount);
 }
 
+std::uint32_t* TextRenderer::cellPixels(std::size_t index) {
+  const auto left = (index % console::ScreenColumns) * static_cast<std::size_t>(cellWidth());
+  const auto top = (index / console::ScreenColumns) * static_cast<std::size_t>(cellHeight());
+  return pixels_.data() + top * static_cast<std::size_t>(width()) + left;
+}
+
 void TextRenderer::drawCell(std::size_t index, const console::ShownCell& cell) {
   const std::uint32_t ink = pcColour(cell.foreground);
   const std::uint32_t paper = pcColour(cell.background);
   const int w = cellWidth(), h = cellHeight();
   const auto stride = static_cast<std::size_t>(width());
-  const auto left = (index % console::ScreenColumns) * static_cast<std::size_t>(w);
-  const auto top = (index / console::ScreenColumns) * static_cast<std::size_t>(h);
-  std::uint32_t* out = pixels_.data() + top * stride + left;
+  std::uint32_t* out = cellPixels(index);
 #if defined(__SSE2__)
   if (w == 8) {
     // Eight pixels a row: each lit bit picks ink, each dark one paper, four pixels at once.
@@ -70,12 +74,12 @@ std::span<const PixelRect> TextRenderer::update(const console::Screen& screen, b
   // The picture's lines of a few changed cells asked for before any is drawn: after a wait
   // they are seldom in the cache, and fetched one by one they cost more than the drawing.
   const auto stride = static_cast<std::size_t>(width());
-  for (const std::uint16_t index : changed.size() <= FetchAheadCells ? changed : changed.first(0)) {
-    const std::uint32_t* cell =
-        pixels_.data() + (index / console::ScreenColumns) * cellHeight() * stride +
-        (index % console::ScreenColumns) * static_cast<std::size_t>(cellWidth());
-    for (int y = 0; y < cellHeight(); ++y, cell += stride)
-      fetch_.forWriting(cell, static_cast<std::size_t>(cellWidth()));
+  if (changed.size() <= FetchAheadCells) {
+    for (const std::uint16_t index : changed) {
+      const std::uint32_t* cell = cellPixels(index);
+      for (int y = 0; y < cellHeight(); ++y, cell += stride)
+        fetch_.forWriting(cell, static_cast<std::size_t>(cellWidth()));
+    }
   }
   for (const std::uint16_t index : changed) {
     drawCell(index, diff_.drawn(index));

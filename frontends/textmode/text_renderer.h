@@ -48,6 +48,7 @@ class TextRenderer {
   int blinkingCells() const { return diff_.blinkingCells(); }
 
  private:
+  std::uint32_t* cellPixels(std::size_t index);  // the top left pixel of cell `index`
   void drawCell(std::size_t index, const console::ShownCell& cell);
 
   Cp437Glyphs glyphs_;
